@@ -9,6 +9,11 @@ PARTS = {
     "knife_world": ["box:0.02,0.16,0.006@0,0.08,0:blade:steel.tga", "box:0.028,0.11,0.024@0,-0.055,0:grip:gunmetal.tga"],
     "pistol_world": ["box:0.03,0.19,0.035@0,0.02,0.045:slide:gunmetal.tga",
                      "box:0.028,0.045,0.11@0,-0.05,-0.02:grip:gunmetal.tga"],
+    # The teams' pistols: a longer squared slide over a raked grip, and a short slide over a slim one.
+    "glock_world": ["box:0.032,0.2,0.034@0,0.025,0.045:slide:gunmetal.tga",
+                    "box:0.03,0.05,0.115@0,-0.055,-0.025:grip:gunmetal.tga"],
+    "makarov_world": ["box:0.028,0.16,0.03@0,0.015,0.042:slide:steel.tga",
+                      "box:0.026,0.042,0.1@0,-0.045,-0.018:grip:gunmetal.tga"],
     "rifle_world": ["box:0.05,0.5,0.08@0,0.05,0:body:gunmetal.tga", "cyl:0.011,0.42,6@0,0.5,0.02:barrel:steel.tga",
                     "box:0.045,0.28,0.11@0,-0.33,-0.02:stock:gunmetal.tga",
                     "box:0.035,0.07,0.2@0,0.12,-0.12:magazine:gunmetal.tga"],

@@ -2,7 +2,7 @@
 """Writes the weapons' and ammunition's scripts of the game data, "weapons/ammo.qsc" and
 "weapons/weapon.qsc", from the tables below: the knife, the pistol and the rifle (single shots,
 bursts of three, automatic fire), the mounted machine gun, the C4 charge, the proximity and the
-remote mine, and their ammunition.
+remote mine, the two teams' pistols, and their ammunition.
 
     make_weapons.py FOLDER [--fire-types]
 
@@ -88,7 +88,7 @@ FIRE_TYPES = {"Gun": ("TASKTYPE_GUN", GUN_LABELS), "Knife": ("TASKTYPE_KNIFE", K
 # walking, crouching, crouch walking, lying, crawling.
 # The shop's last five values: price, team 0 and team 1 may buy, shop category and slot (the
 # pistol a sidearm, the rifle an assault rifle, the mines grenades; the C4 charge is the mission's
-# bomb and never for sale).
+# bomb and never for sale; each team's own pistol only for that team, in the sidearms' next slots).
 WEAPONS = [
     ("The knife: one stab a pull, three traces over 30 degrees, two stabs a second.",
      ["WEAPON_ID_KNIFE", "knife", "LOCAL:weapons/knife.tga", K("WEAPONTYPE_KNIFE"), K("WEAPONCATEGORY_KNIFE"),
@@ -134,6 +134,22 @@ WEAPONS = [
       K("WEAPONCATEGORY_PROXIMITYMINE"), K("SIGHTDISPLAYTYPE_NONE"), "136_02_1", 1, 1, 1, 1, "place", "", "",
       0, 0, 0, 0, 0, 0, 0, 0.9, 0.5, "LOCAL:weapons/remotemine.tga", 250, 1, 1, 7, 2],
      ("RemoteMine", [K("AMMO_ID_REMOTEMINE"), 30, 8.0, 1.0, 0.0, 0.0, 5.0, "", "", "proxy_arm"])),
+    ("The first team's pistol (team 0 spawns with it): 9 mm, single shots from a clip of 17 at up to\n"
+     "// 450 rounds a minute; only team 0 buys it.",
+     ["WEAPON_ID_GLOCK", "glock", "LOCAL:weapons/glock.tga", K("WEAPONTYPE_PISTOL"), K("WEAPONCATEGORY_SIDEARM"),
+      K("SIGHTDISPLAYTYPE_PISTOL"), "glock_world", 1, 1, 1, 1, "single", "", "", 1.0, 4.0, 2.5, 0.8, 2.0, 0.6, 3.0,
+      0.95, 0.4, "LOCAL:weapons/glock.tga", 250, 1, 0, 1, 2],
+     ("Gun", [K("AMMO_ID_9MM"), K("AMMODISPLAYTYPE_CLIP"), 1, 17, 450, 50.0, 1.6, 360.0,
+              "flash_front.tex", "flash_side.tex", 0.2, 1.0, 2.0, -0.5, 0.5,
+              K("TASKTYPE_GUNSHOT"), "casing_9mm", "pistol_fire", "pistol_fire", "pistol_fire"])),
+    ("The second team's pistol (team 1 spawns with it): 9 mm, single shots from a clip of 8 at up to\n"
+     "// 350 rounds a minute, kicking harder; only team 1 buys it.",
+     ["WEAPON_ID_MAKAROV", "makarov", "LOCAL:weapons/makarov.tga", K("WEAPONTYPE_PISTOL"), K("WEAPONCATEGORY_SIDEARM"),
+      K("SIGHTDISPLAYTYPE_PISTOL"), "makarov_world", 1, 1, 1, 1, "single", "", "", 1.1, 4.2, 2.6, 0.9, 2.1, 0.7, 3.1,
+      0.95, 0.4, "LOCAL:weapons/makarov.tga", 150, 0, 1, 1, 3],
+     ("Gun", [K("AMMO_ID_9MM"), K("AMMODISPLAYTYPE_CLIP"), 1, 8, 350, 45.0, 1.5, 315.0,
+              "flash_front.tex", "flash_side.tex", 0.2, 1.2, 2.4, -0.6, 0.6,
+              K("TASKTYPE_GUNSHOT"), "casing_9mm", "pistol_fire", "pistol_fire", "pistol_fire"])),
 ]
 # The weapon type's value behind which its fire type constant stands.
 FIRE_TYPE_AT = [label for label, _ in WEAPON_LABELS].index("Primary Fire TaskType")
@@ -184,7 +200,8 @@ def ammo_script():
 def weapon_script(fire_types):
     lines = ["// The weapons a human can carry, one WeaponType each (made by content/gamedata/make_weapons.py);",
              "// the ids are their creation order (WEAPON_ID_KNIFE 0, WEAPON_ID_PISTOL 1, WEAPON_ID_RIFLE 2,",
-             "// then the mounted gun, the C4 charge and the two mines).",
+             "// then the mounted gun, the C4 charge, the two mines and the teams' pistols WEAPON_ID_GLOCK 7",
+             "// and WEAPON_ID_MAKAROV 8).",
              "// The ammunition (ammo.qsc) is loaded first."]
     if fire_types:
         lines += ["// Each weapon's fire slot names its fire type and holds the type's parameters below it, as the",

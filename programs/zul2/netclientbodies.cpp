@@ -65,6 +65,28 @@ static void NetClientBodies_SetPendingWeapon(NetworkClient* ptClient, int32 nWea
     if (HumanPlayer* p = HumanPlayer_From(NetGameBodies_GetHuman(ptClient))) HumanPlayer_SetEquipAnswer(p, nWeapon, nAmount);
 }
 
+// The start weapons: nothing carried or loaded is left, a weapon comes with its first rounds, and
+// the weapon in hand changes on this machine alone (every machine's record of the player does it).
+static void NetClientBodies_ClearInventory(NetworkClient* ptClient) {
+    if (WeaponHandler* ptHandler = NetClientBodies_Handler(ptClient)) {
+        Weapon_SetZoomMode(0, ptHandler);
+        Weapon_ClearInventory(ptHandler);
+    }
+}
+
+static void NetClientBodies_AddWeapon(NetworkClient* ptClient, int32 nWeapon) {
+    WeaponHandler* ptHandler = NetClientBodies_Handler(ptClient);
+    WeaponType* ptType = WeaponType_Get(nWeapon);
+    if (ptHandler && ptType) Weapon_Add(ptHandler, ptType->tId.zId, 1);
+}
+
+static void NetClientBodies_ActivateWeapon(NetworkClient* ptClient, int32 nWeapon) {
+    WeaponHandler* ptHandler = NetClientBodies_Handler(ptClient);
+    WeaponType* ptType = WeaponType_Get(nWeapon);
+    if (ptHandler && ptType && Weapon_IsCarried(ptType->tId.zId, ptHandler))
+        Weapon_RequestActivate(ptType->tId.zId, ptHandler, 1);
+}
+
 static const NetGameSlots netclientbodies_tSlots = [] {
     NetGameSlots t{};
     t.pfBodyOf = NetGameBodies_GetHuman;
@@ -74,6 +96,9 @@ static const NetGameSlots netclientbodies_tSlots = [] {
     t.pfEquipBody = NetClientBodies_Equip;
     t.pfRemoveWeapon = NetClientBodies_RemoveWeapon;
     t.pfSetPendingWeapon = NetClientBodies_SetPendingWeapon;
+    t.pfClearInventory = NetClientBodies_ClearInventory;
+    t.pfAddWeapon = NetClientBodies_AddWeapon;
+    t.pfActivateWeapon = NetClientBodies_ActivateWeapon;
     return t;
 }();
 

@@ -18,6 +18,7 @@
 #include "net/netgameitem.h"
 #include "net/netgameslots.h"
 #include "net/nethandlerrows.h"
+#include "net/netloadout.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/networkserver.h"
@@ -473,6 +474,7 @@ static void Client_SpawnHandler(QTask* ptQTask, void* pxContext) {
     p->isDead = 0;
     if (NetworkClient_IsLocal(p)) p->nSpectateTarget = -1;
     Slots_Call(NetGame_GetSlots()->pfSpawnBody, p, t.nValue);
+    NetworkClient_GiveStartWeapons(p, 0);
     NetManager_Logf(NetworkClient_IsLocal(p) ? "Client: Local spawned[%d][%s]\n" : "Client: Remote spawned[%d][%s]\n",
                     p->nNetworkId, p->zName);
 }
@@ -493,6 +495,8 @@ static void Client_KillHandler(QTask* ptQTask, void* pxContext) {
     NetworkClient* K = t.nKiller >= 0 ? NetManager_FindClientById(t.nKiller) : nullptr;
     NetworkClient_Say(NetworkClient_KillMessageKey(&t, -1), p->zName, K ? K->zName : "");
     if (!NetManager_IsServer()) NetworkClient_ScoreKill(K, p, t.isSpawnKill);
+    // What he bought goes with his life: the next one starts with the knife and the team's pistol.
+    NetworkClient_GiveStartWeapons(p, 1);
     NetManager_Logf("\nClient: Set death timer on client %d\n", p->nNetworkId);
     p->nDeathTime = (int32)NetManager_GetNetTime();
 }

@@ -121,7 +121,12 @@ struct NetWeaponRequest {
     /* The local player's say-all (1) or say-team (2) key went down this tick, 0 neither. */                        \
     SLOT(pfChatKeyPressed, "no key opens the chat line", int32(NetworkClient* ptClient))                             \
     /* The chat line as it stands while it is typed ("_" at its end while the cursor shows); null: no line. */    \
-    SLOT(pfShowChatLine, "the chat line is typed unseen", void(const char* zLine))
+    SLOT(pfShowChatLine, "the chat line is typed unseen", void(const char* zLine))                                \
+    /* The body's start weapons: its inventory emptied (weapons and rounds), a weapon added with its first */      \
+    /* rounds, a carried weapon taken in hand on this machine alone. */                                            \
+    SLOT(pfClearInventory, "no inventory is emptied", void(NetworkClient* ptClient))                                \
+    SLOT(pfAddWeapon, "no weapon is added to an inventory", void(NetworkClient* ptClient, int32 nWeapon))           \
+    SLOT(pfActivateWeapon, "no weapon is taken in hand", void(NetworkClient* ptClient, int32 nWeapon))
 
 struct NetGameSlots {
     NETGAME_SLOTS(SLOT_FIELD)

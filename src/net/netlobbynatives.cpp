@@ -12,6 +12,7 @@
 #include "net/gamemsg.h"
 #include "net/netclient.h"
 #include "net/netgameslots.h"
+#include "net/netloadout.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netmodes.h"
@@ -117,7 +118,8 @@ static ScriptValue* Lobby_SetFace(ScriptValue* r, void*, ScriptArgList* a) {
 }
 
 // The chosen team, outfit and face go to the server (SETT), which tells everyone; a player who
-// changed them in play goes to the spawn-area choice. Not while the in-game menu is up.
+// changed them in play goes to the spawn-area choice, carrying the knife and his team's pistol
+// alone. Not while the in-game menu is up.
 void NetManager_SendSettings(void) {
     if (!lobby.isSettingsChanged) return;
     MenuManager* m = MenuManager_Get();
@@ -128,6 +130,7 @@ void NetManager_SendSettings(void) {
     NetworkClient_ModelName(p->nTeam, lobby.nSkin, lobby.nFace, p->zModel, (int32)sizeof(p->zModel));
     Slots_Call(LobbyGame_GetSlots()->pfSetLocalModel, (const char*)p->zModel, p->nTeam);
     if (NetManager_GetLocalMode() == 7) NetManager_SetLocalMode(5);
+    NetworkClient_GiveStartWeapons(p, 1);
     GMSettings t{};
     t.nTime = (int32)NetManager_GetNetTime();
     t.nNetworkId = p->nNetworkId, t.nTeam = p->nTeam, t.nModel = lobby.nSkin, t.nFace = lobby.nFace;

@@ -21,6 +21,7 @@
 #include "net/netcommand.h"
 #include "net/netflow.h"
 #include "net/netlobbynatives.h"
+#include "net/netloadout.h"
 #include "net/netlog.h"
 #include "net/netgameitem.h"
 #include "net/netgameslots.h"
@@ -315,6 +316,8 @@ static void NetManager_SettingsHandler(QTask*, void* pxContext) {
     p->nTeam = t.nTeam, p->nModel = t.nModel, p->nFace = t.nFace;
     snprintf(p->zName, sizeof(p->zName), "%s", t.zName);
     NetworkClient_ModelName(t.nTeam, t.nModel, t.nFace, p->zModel, (int32)sizeof(p->zModel));
+    // Every machine's copy of the body carries the knife and the (new) team's pistol alone.
+    NetworkClient_GiveStartWeapons(p, 1);
 }
 
 static void NetManager_TeamScoreHandler(QTask*, void* pxContext) {

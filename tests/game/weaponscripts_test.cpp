@@ -1,6 +1,6 @@
 // The game's own weapon and ammunition scripts (content/gamedata/make_weapons.py) load into the game
 // data as the program loads them: the ammunition first, then the knife, the pistol, the rifle, the
-// mounted gun, the C4 charge and the two mines, each found by its id constant with its fields; the
+// mounted gun, the C4 charge, the two mines and the two teams' pistols, each found by its id constant with its fields; the
 // form the content build lays into the game's folder, and the form with the fire types, where each
 // fire slot's parameter task stands under the slot's container. Where the fire types are not part of this build, stand-ins carry the parameter
 // lists the scripts write (only what the scripts set).
@@ -180,7 +180,7 @@ TEST_F(WeaponScriptsTest, EachGunFiresAtARateFromAClipAndTheKnifeStabs) {
     WeaponType* ptRifle = WeaponType_GetByName("WEAPON_ID_RIFLE");
     ASSERT_NE(ptRifle, nullptr);
     // Every gun fires at a rate above 0 from a clip, its own ammunition and its fire sound.
-    for (const char* zId : {"WEAPON_ID_PISTOL", "WEAPON_ID_RIFLE"}) {
+    for (const char* zId : {"WEAPON_ID_PISTOL", "WEAPON_ID_RIFLE", "WEAPON_ID_GLOCK", "WEAPON_ID_MAKAROV"}) {
         SCOPED_TRACE(zId);
         const GunParameters* ptGun = reinterpret_cast<const GunParameters*>(SlotTask(WeaponType_GetByName(zId), "Gun"));
         ASSERT_NE(ptGun, nullptr);
@@ -200,6 +200,30 @@ TEST_F(WeaponScriptsTest, EachGunFiresAtARateFromAClipAndTheKnifeStabs) {
     EXPECT_STREQ(ptKnife->zFireSound, "knife_swing");
 }
 
+// Each team's pistol is a sidearm of the shop's first page that only its own team buys, in a slot
+// of its own beside the pistol both teams buy, firing the pistol's rounds.
+TEST_F(WeaponScriptsTest, EachTeamsPistolIsForSaleToThatTeamAlone) {
+    Load(true);
+    const struct {
+        const char* zId;
+        uint8 isTeam0, isTeam1;
+        int32 nSlot;
+    } atCases[] = {{"WEAPON_ID_PISTOL", 1, 1, 1}, {"WEAPON_ID_GLOCK", 1, 0, 2}, {"WEAPON_ID_MAKAROV", 0, 1, 3}};
+    for (const auto& c : atCases) {
+        SCOPED_TRACE(c.zId);
+        WeaponType* ptType = WeaponType_GetByName(c.zId);
+        ASSERT_NE(ptType, nullptr);
+        EXPECT_EQ(ptType->isBadGuysBuy, c.isTeam0);
+        EXPECT_EQ(ptType->isGoodGuysBuy, c.isTeam1);
+        EXPECT_EQ(ptType->nShopCategory, 1);
+        EXPECT_EQ(ptType->nShopSlot, c.nSlot);
+        EXPECT_GT(ptType->nShopPrice, 0);
+        const GunParameters* ptGun = reinterpret_cast<const GunParameters*>(SlotTask(ptType, "Gun"));
+        ASSERT_NE(ptGun, nullptr);
+        EXPECT_EQ(AmmoType_Get(ptGun->nAmmoTypeID), AmmoType_GetByName("AMMO_ID_9MM"));
+    }
+}
+
 void WeaponScriptsTest::ExpectWeapons(bool isFireTypes) {
     const struct {
         const char* zId;
@@ -214,6 +238,8 @@ void WeaponScriptsTest::ExpectWeapons(bool isFireTypes) {
         {"WEAPON_ID_C4BOMB", 4, 8, 9, 1, {1, 1, 1}, "C4Bomb", "113_01_1"},
         {"WEAPON_ID_PROXIMITYMINE", 5, 7, 5, 1, {1, 1, 1}, "ProximityMine", "136_01_1"},
         {"WEAPON_ID_REMOTEMINE", 6, 7, 5, 1, {1, 1, 1}, "RemoteMine", "136_02_1"},
+        {"WEAPON_ID_GLOCK", 7, 1, 2, 1, {1, 1, 1}, "Gun", "glock_world"},  // the teams' pistols
+        {"WEAPON_ID_MAKAROV", 8, 1, 2, 1, {1, 1, 1}, "Gun", "makarov_world"},
     };
     for (const auto& c : atCases) {
         SCOPED_TRACE(c.zId);

@@ -1,7 +1,8 @@
 // The session's slots of the bodies as the program fills them at start-up: every slot the
 // gameplay layer can answer is filled by the program's row and the rest stays empty; a pickup
 // request judged through them is granted in reach and refused out of it, and the granted one
-// hands the weapon to the local player's human.
+// hands the weapon to the local player's human; the start weapons reach the local player's real
+// inventory.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "game/gamehub.h"
 #include "net/netclient.h"
 #include "net/netgameslots.h"
+#include "net/netloadout.h"
 #include "pickups_fixture.h"
 #include "zul2/netgamebodies.h"
 #include "net/netlobbynatives.h"
@@ -41,7 +43,8 @@ TEST(NetGameBodiesTest, TheProgramsRowFillsWhatTheGameplayLayerAnswersAndLeavesT
                           "pfDeleteHuman", "pfSpawnBody", "pfUpdatePresence", "pfApplyEntry", "pfPackEntry",
                           "pfSpawnAreaTeam", "pfIsSpawnAreaOpen", "pfTakeSpawnPoint", "pfIsDefendingTeam",
                           "pfApplyObjective", "pfMayPlantBomb", "pfMayDefuseBomb", "pfMayActivate", "pfActivate",
-                          "pfBombWords", "pfArmBomb", "pfDefuseBomb", "pfIsVisible"})
+                          "pfBombWords", "pfArmBomb", "pfDefuseBomb", "pfIsVisible", "pfClearInventory", "pfAddWeapon",
+                          "pfActivateWeapon"})
         EXPECT_FALSE(IsEmpty(z)) << z;
     // The lobby's: the map check, the spawn-area choice, the local body's model, whom a watcher follows.
     for (const char* z : {"pfChooseTeamArea", "pfSetLocalModel", "pfCheckMap", "pfCurrentSpawnArea", "pfStepSpawnArea",
@@ -98,6 +101,44 @@ TEST_F(NetGameBodiesPickupTest, APickupTheServerRefusedMayBeAskedForAgain) {
     ptPickup->isPickupRequested = 1;  // asked for, the answer on its way
     NetGame_GetSlots()->pfPickupRefused(reinterpret_cast<QTask*>(ptPickup));
     EXPECT_EQ(ptPickup->isPickupRequested, 0);
+}
+
+// The start weapons through the program's slots, on the local player's real inventory.
+class NetGameBodiesLoadoutTest : public NetGameBodiesPickupTest {
+protected:
+    WeaponType* InHand() { return Weapon_GetActiveWeaponType(ptHandler); }
+};
+
+// A changed outfit (the inventory emptied) leaves the knife and the team's pistol, that pistol in
+// hand; a spawn keeps a carried sidearm in hand and adds no team pistol.
+TEST_F(NetGameBodiesLoadoutTest, TheLocalBodyHoldsItsTeamsPistolOrTheSidearmItKept) {
+    ASSERT_NE(WeaponType_GetByName("WEAPON_ID_MAKAROV"), nullptr);
+    const struct {
+        int32 nTeam;
+        const char* zPistol;
+    } atCases[] = {{0, "WEAPON_ID_GLOCK"}, {1, "WEAPON_ID_MAKAROV"}};
+    for (const auto& c : atCases) {
+        SCOPED_TRACE(c.zPistol);
+        tLocal.nTeam = c.nTeam;
+        Weapon_Add(ptHandler, "WEAPON_ID_RIFLE", 1);
+        Weapon_Add(ptHandler, "WEAPON_ID_PISTOL", 1);
+        Weapon_RequestActivate("WEAPON_ID_RIFLE", ptHandler, 1);
+        NetworkClient_GiveStartWeapons(&tLocal, 1);
+        EXPECT_TRUE(Weapon_IsCarried("WEAPON_ID_KNIFE", ptHandler));
+        EXPECT_TRUE(Weapon_IsCarried(c.zPistol, ptHandler));
+        EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_RIFLE", ptHandler));
+        EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_PISTOL", ptHandler));
+        ASSERT_NE(InHand(), nullptr);
+        EXPECT_STREQ(InHand()->tId.zId, c.zPistol);
+        EXPECT_GT(Item(c.zPistol)->anLoaded[0], 0) << "the pistol comes loaded";
+    }
+    Weapon_ClearInventory(ptHandler);
+    Weapon_Add(ptHandler, "WEAPON_ID_PISTOL", 1);
+    NetworkClient_GiveStartWeapons(&tLocal, 0);
+    EXPECT_FALSE(Weapon_IsCarried("WEAPON_ID_MAKAROV", ptHandler)) << "the bought sidearm stays the only one";
+    ASSERT_NE(InHand(), nullptr);
+    EXPECT_STREQ(InHand()->tId.zId, "WEAPON_ID_PISTOL");
+    EXPECT_TRUE(Weapon_IsCarried("WEAPON_ID_KNIFE", ptHandler));
 }
 
 }  // namespace

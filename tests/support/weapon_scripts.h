@@ -1,6 +1,7 @@
 // Test support: the ammunition and weapon scripts of the weapon tests, fuzz targets and
 // benchmarks (ammunition 556, shell and grenade; a rifle with single, burst and automatic modes, a
-// pistol, a shotgun, a knife, a grenade and a rifle whose burst is longer than its clip), and a
+// pistol, a shotgun, a knife, a grenade, a rifle whose burst is longer than its clip and the teams'
+// own two pistols), and a
 // loader that writes them into the working folder and runs them as the game data does.
 #pragma once
 
@@ -76,6 +77,9 @@ inline std::string WeaponsScript() {
     s += WeaponsWeapon("WEAPON_ID_GRENADE", 4, 4, 1, 1, 1, 1, 1, WeaponsGun("AMMO_ID_GRENADE", 1, 1, 60));
     // A burst longer than its clip.
     s += WeaponsWeapon("WEAPON_ID_SMALLCLIP", 0, 3, 1, 3, 3, 3, 0, WeaponsGun("AMMO_ID_556", 1, 2, 600));
+    // The teams' own pistols, a clip of 17 and one of 8.
+    s += WeaponsWeapon("WEAPON_ID_GLOCK", 1, 2, 1, 1, 1, 1, 0, WeaponsGun("AMMO_ID_556", 1, 17, 450));
+    s += WeaponsWeapon("WEAPON_ID_MAKAROV", 1, 2, 1, 1, 1, 1, 0, WeaponsGun("AMMO_ID_556", 1, 8, 350));
     return s;
 }
 
