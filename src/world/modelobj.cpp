@@ -43,12 +43,15 @@ ORIENTATIONS
 */
 
 void ModelObj_MulOrientation(Matrix3* ptDest, const Matrix3* a, const Matrix3* b) {
-    Matrix3 t;
+    // The product is held in registers and stored element by element (ptDest may be a or b):
+    // storing it into a temporary and copying that whole stalled on the copy's wide load.
+    float t[9];
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++)
-            t.avM[3 * r + c] = a->avM[3 * r] * b->avM[c] + a->avM[3 * r + 1] * b->avM[3 + c] + a->avM[3 * r + 2] * b->avM[6 + c];
-    t.nCount = a->nCount + b->nCount + 1;
-    *ptDest = t;
+            t[3 * r + c] = a->avM[3 * r] * b->avM[c] + a->avM[3 * r + 1] * b->avM[3 + c] + a->avM[3 * r + 2] * b->avM[6 + c];
+    const int32 nCount = a->nCount + b->nCount + 1;
+    for (int k = 0; k < 9; k++) ptDest->avM[k] = t[k];
+    ptDest->nCount = nCount;
 }
 
 void ModelObj_MulVector(Vector3* ptOut, const Matrix3* m, const Vector3* v) {
