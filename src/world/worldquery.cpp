@@ -132,8 +132,10 @@ void World_Walk(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint
             const WorldNode* ptChild = ptNode->aptChild[i];
             // The child's centre goes straight into the next frame (a frame taken and then left
             // is overwritten by the next child): copying it from a temporary cost a stalled load
-            // per node entered.
-            WalkFrame* ptNext = &atStack[nTop + 1];
+            // per node entered. A node with no objects and no other child to enter has nothing
+            // left to do: its child takes its frame.
+            const int isDone = !ptFrame->bRemaining && !ptNode->ptObjects;
+            WalkFrame* ptNext = isDone ? ptFrame : &atStack[nTop + 1];
             int64* anChild = ptNext->anCentre;
             World_ChildCentre(ptNode, ptFrame->anCentre, i, anChild);
             int64 nHalf = ptChild->nHalfSize;
@@ -142,7 +144,7 @@ void World_Walk(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint
                 if (!tShape.Enter(anChild, nHalf)) continue;
                 isInside = (uint8)tShape.Inside(anChild, nHalf);
             }
-            nTop++;
+            if (!isDone) nTop++;
             ptNext->ptNode = ptChild;
             ptNext->isInside = isInside;
             ptNext->bRemaining = isInside ? ptChild->bChildMask : World_CandidateChildren(ptChild, anChild, ptBox);
