@@ -151,9 +151,10 @@ void World_Walk(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint
             continue;
         }
         for (DynCubeObj* ptObject = ptNode->ptObjects; ptObject; ptObject = ptObject->ptNextInNode) {
+            // The bounds first: objects in the large cells near the root are mostly far away.
+            if (!ptFrame->isInside && !World_ObjectOverlaps(ptObject, ptBox)) continue;
             QTask* ptQTask = &ptObject->tQObj.tQTask;
             if (!(QTaskType_GetGroup(QTask_GetType(ptQTask)) & nGroupMask)) continue;
-            if (!ptFrame->isInside && !World_ObjectOverlaps(ptObject, ptBox)) continue;
             WorldEventQueue_Append(ptQueue, ptQTask, eEvent, pxContext);
         }
         nTop--;
