@@ -97,18 +97,22 @@ static int32 Matrix3_CountPlusOne(int32 nCount) {
     return nCount < INT32_MAX ? nCount + 1 : INT32_MAX;
 }
 
-// a*b (transposing b when asked) into a temporary, so the destination may be a or b.
+// Row r of a times column c of b (row c when b is transposed).
+static inline float Matrix3_Cell(const float* a, const float* b, int r, int c, int isTransposeB) {
+    if (isTransposeB) return a[3 * r] * b[3 * c] + a[3 * r + 1] * b[3 * c + 1] + a[3 * r + 2] * b[3 * c + 2];
+    return a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
+}
+
+// a*b (transposing b when asked), every cell worked out before any is stored, so the destination
+// may be a or b. The cells are stored one by one: a temporary copied whole stalled on its wide load.
 static void Matrix3_Product(float* avDest, const float* a, const float* b, int isTransposeB) {
-    float avResult[9];
-    for (int r = 0; r < 3; r++) {
-        for (int c = 0; c < 3; c++) {
-            if (isTransposeB)
-                avResult[3 * r + c] = a[3 * r] * b[3 * c] + a[3 * r + 1] * b[3 * c + 1] + a[3 * r + 2] * b[3 * c + 2];
-            else
-                avResult[3 * r + c] = a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
-        }
-    }
-    memcpy(avDest, avResult, sizeof(avResult));
+    const float t0 = Matrix3_Cell(a, b, 0, 0, isTransposeB), t1 = Matrix3_Cell(a, b, 0, 1, isTransposeB),
+                t2 = Matrix3_Cell(a, b, 0, 2, isTransposeB), t3 = Matrix3_Cell(a, b, 1, 0, isTransposeB),
+                t4 = Matrix3_Cell(a, b, 1, 1, isTransposeB), t5 = Matrix3_Cell(a, b, 1, 2, isTransposeB),
+                t6 = Matrix3_Cell(a, b, 2, 0, isTransposeB), t7 = Matrix3_Cell(a, b, 2, 1, isTransposeB),
+                t8 = Matrix3_Cell(a, b, 2, 2, isTransposeB);
+    avDest[0] = t0, avDest[1] = t1, avDest[2] = t2, avDest[3] = t3, avDest[4] = t4;
+    avDest[5] = t5, avDest[6] = t6, avDest[7] = t7, avDest[8] = t8;
 }
 
 // Stores a product's count; past the limit the accumulated rounding is removed.

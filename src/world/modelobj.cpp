@@ -43,12 +43,19 @@ ORIENTATIONS
 */
 
 void ModelObj_MulOrientation(Matrix3* ptDest, const Matrix3* a, const Matrix3* b) {
-    Matrix3 t;
-    for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 3; c++)
-            t.avM[3 * r + c] = a->avM[3 * r] * b->avM[c] + a->avM[3 * r + 1] * b->avM[3 + c] + a->avM[3 * r + 2] * b->avM[6 + c];
-    t.nCount = a->nCount + b->nCount + 1;
-    *ptDest = t;
+    // The product is held in registers and stored element by element (ptDest may be a or b):
+    // storing it into a temporary and copying that whole stalled on the copy's wide load.
+    const float* A = a->avM;
+    const float* B = b->avM;
+    const float t0 = A[0] * B[0] + A[1] * B[3] + A[2] * B[6], t1 = A[0] * B[1] + A[1] * B[4] + A[2] * B[7],
+                t2 = A[0] * B[2] + A[1] * B[5] + A[2] * B[8], t3 = A[3] * B[0] + A[4] * B[3] + A[5] * B[6],
+                t4 = A[3] * B[1] + A[4] * B[4] + A[5] * B[7], t5 = A[3] * B[2] + A[4] * B[5] + A[5] * B[8],
+                t6 = A[6] * B[0] + A[7] * B[3] + A[8] * B[6], t7 = A[6] * B[1] + A[7] * B[4] + A[8] * B[7],
+                t8 = A[6] * B[2] + A[7] * B[5] + A[8] * B[8];
+    const int32 nCount = a->nCount + b->nCount + 1;
+    float* D = ptDest->avM;
+    D[0] = t0, D[1] = t1, D[2] = t2, D[3] = t3, D[4] = t4, D[5] = t5, D[6] = t6, D[7] = t7, D[8] = t8;
+    ptDest->nCount = nCount;
 }
 
 void ModelObj_MulVector(Vector3* ptOut, const Matrix3* m, const Vector3* v) {

@@ -41,7 +41,10 @@ static const double WORLD_COORD_MAX = 1073741823.0;   // 2^30 - 1
 // defined integer and an object could land in a cell that does not contain it.
 int32 World_ToCellCoord(const World* ptWorld, int32 nAxis, double v) {
     if (std::isnan(v)) v = 0.0;
-    double vCell = std::trunc(v) + (double)ptWorld->anOffset[nAxis];
+    // Truncated through an integer where it holds the value (a library call otherwise): the
+    // same number either way.
+    double vWhole = std::fabs(v) < 4.0e18 ? (double)(int64)v : std::trunc(v);
+    double vCell = vWhole + (double)ptWorld->anOffset[nAxis];
     if (vCell < WORLD_COORD_MIN) vCell = WORLD_COORD_MIN;
     if (vCell > WORLD_COORD_MAX) vCell = WORLD_COORD_MAX;
     return (int32)vCell;

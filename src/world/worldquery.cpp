@@ -16,6 +16,11 @@ WorldQueryLists World_tQueryLists;
 
 static const double WORLD_SQRT3 = 1.7320508;
 
+// std::fmin and std::fmax as the searches' boxes use them (a NaN loses), inline rather than a
+// library call per coordinate.
+static inline double World_Min(double a, double b) { return (a < b || b != b) ? a : b; }
+static inline double World_Max(double a, double b) { return (a > b || b != b) ? a : b; }
+
 // ============================================================================================
 // EVENTS
 // ============================================================================================
@@ -125,7 +130,13 @@ void World_Walk(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint
             int i = __builtin_ctz(ptFrame->bRemaining);
             ptFrame->bRemaining &= (uint8)(ptFrame->bRemaining - 1);
             const WorldNode* ptChild = ptNode->aptChild[i];
-            int64 anChild[3];
+            // The child's centre goes straight into the next frame (a frame taken and then left
+            // is overwritten by the next child): copying it from a temporary cost a stalled load
+            // per node entered. A node with no objects and no other child to enter has nothing
+            // left to do: its child takes its frame.
+            const int isDone = !ptFrame->bRemaining && !ptNode->ptObjects;
+            WalkFrame* ptNext = isDone ? ptFrame : &atStack[nTop + 1];
+            int64* anChild = ptNext->anCentre;
             World_ChildCentre(ptNode, ptFrame->anCentre, i, anChild);
             int64 nHalf = ptChild->nHalfSize;
             uint8 isInside = ptFrame->isInside;
@@ -133,19 +144,17 @@ void World_Walk(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint
                 if (!tShape.Enter(anChild, nHalf)) continue;
                 isInside = (uint8)tShape.Inside(anChild, nHalf);
             }
-            WalkFrame* ptNext = &atStack[++nTop];
+            if (!isDone) nTop++;
             ptNext->ptNode = ptChild;
-            ptNext->anCentre[0] = anChild[0];
-            ptNext->anCentre[1] = anChild[1];
-            ptNext->anCentre[2] = anChild[2];
             ptNext->isInside = isInside;
             ptNext->bRemaining = isInside ? ptChild->bChildMask : World_CandidateChildren(ptChild, anChild, ptBox);
             continue;
         }
         for (DynCubeObj* ptObject = ptNode->ptObjects; ptObject; ptObject = ptObject->ptNextInNode) {
+            // The bounds first: objects in the large cells near the root are mostly far away.
+            if (!ptFrame->isInside && !World_ObjectOverlaps(ptObject, ptBox)) continue;
             QTask* ptQTask = &ptObject->tQObj.tQTask;
             if (!(QTaskType_GetGroup(QTask_GetType(ptQTask)) & nGroupMask)) continue;
-            if (!ptFrame->isInside && !World_ObjectOverlaps(ptObject, ptBox)) continue;
             WorldEventQueue_Append(ptQueue, ptQTask, eEvent, pxContext);
         }
         nTop--;
@@ -265,9 +274,9 @@ static void World_CollectSegments(World* ptWorld, uint16 eEvent, void* pxContext
         const double* avE = &patEnds[s].vX;
         double vLen2 = 0.0;
         for (int a = 0; a < 3; a++) {
-            double lo = std::fmin(avS[a], avE[a]), hi = std::fmax(avS[a], avE[a]);
-            avMin[a] = std::fmin(avMin[a], lo);
-            avMax[a] = std::fmax(avMax[a], hi);
+            double lo = World_Min(avS[a], avE[a]), hi = World_Max(avS[a], avE[a]);
+            avMin[a] = World_Min(avMin[a], lo);
+            avMax[a] = World_Max(avMax[a], hi);
             if (!isTested) continue;
             SegmentCell* p = &atSegments[s];
             p->avStart[a] = (float)((double)World_ToCellCoord(ptWorld, a, avS[a]));
@@ -383,10 +392,10 @@ static void World_SegmentBoxes(const TraceQuery* ptQuery, double (*paavBox)[6], 
         const double* avS = &ptQuery->patStarts[s].vX;
         const double* avE = &ptQuery->patEnds[s].vX;
         for (int a = 0; a < 3; a++) {
-            paavBox[s][a] = std::fmin(avS[a], avE[a]);
-            paavBox[s][3 + a] = std::fmax(avS[a], avE[a]);
-            avMin[a] = std::fmin(avMin[a], paavBox[s][a]);
-            avMax[a] = std::fmax(avMax[a], paavBox[s][3 + a]);
+            paavBox[s][a] = World_Min(avS[a], avE[a]);
+            paavBox[s][3 + a] = World_Max(avS[a], avE[a]);
+            avMin[a] = World_Min(avMin[a], paavBox[s][a]);
+            avMax[a] = World_Max(avMax[a], paavBox[s][3 + a]);
         }
     }
 }
@@ -518,9 +527,9 @@ static void World_TraceLinesNear(World* ptWorld, const WorldCandidates* ptNear, 
         patResults[s].tHitPoint = patEnds[s];
         const Vector3d* ap[2] = {&patStarts[s], &patEnds[s]};
         for (const Vector3d* p : ap) {
-            tMin.vX = std::fmin(tMin.vX, p->vX), tMax.vX = std::fmax(tMax.vX, p->vX);
-            tMin.vY = std::fmin(tMin.vY, p->vY), tMax.vY = std::fmax(tMax.vY, p->vY);
-            tMin.vZ = std::fmin(tMin.vZ, p->vZ), tMax.vZ = std::fmax(tMax.vZ, p->vZ);
+            tMin.vX = World_Min(tMin.vX, p->vX), tMax.vX = World_Max(tMax.vX, p->vX);
+            tMin.vY = World_Min(tMin.vY, p->vY), tMax.vY = World_Max(tMax.vY, p->vY);
+            tMin.vZ = World_Min(tMin.vZ, p->vZ), tMax.vZ = World_Max(tMax.vZ, p->vZ);
         }
         if (patStarts[s].vX != patEnds[s].vX || patStarts[s].vY != patEnds[s].vY) isVertical = 0;
     }

@@ -173,6 +173,19 @@ TEST_F(WorldFixture, CoordinatesOutsideTheWorldAreClamped) {
     EXPECT_EQ(World_ToCellRadius(3e9), 2147483647);
 }
 
+// Coordinates become cells truncated towards zero, offset, then clamped: fractions either side of
+// zero, values past what an integer holds and values just inside the clamp.
+TEST_F(WorldFixture, CoordinatesTruncateTowardsZero) {
+    const double av[] = {0.0, -0.0, 0.75, -0.75, 1.5, -1.5, 4095.999, -4095.999, 123456789.25, -123456789.25,
+                         1073741822.5, -1073741823.5, 5e18, -5e18, 3e18 + 0.5, 1e308};
+    for (int a = 0; a < 3; a++)
+        for (double v : av) {
+            double vCell = std::trunc(v) + (double)ptWorld->anOffset[a];
+            vCell = std::fmin(std::fmax(vCell, -1073741824.0), 1073741823.0);
+            EXPECT_EQ(World_ToCellCoord(ptWorld, a, v), (int32)vCell) << "axis " << a << " at " << v;
+        }
+}
+
 TEST(WorldPool, ExhaustedPoolGrows) {
     World* w = World_Create(2);
     std::vector<DynCubeObj> ao(200, MakeObject());

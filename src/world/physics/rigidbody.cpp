@@ -131,12 +131,25 @@ FORCES AND INTEGRATION
 ==============================================================================
 */
 
+// A vector copied a float at a time (the compiler would otherwise join the loads into one).
+static inline void RigidBody_CopyVector(Vector3* ptTo, const Vector3* ptFrom) {
+    float x = ptFrom->vX, y = ptFrom->vY, z = ptFrom->vZ;
+#if defined(__GNUC__) && defined(__x86_64__)
+    __asm__("" : "+x"(x), "+x"(y), "+x"(z));
+#endif
+    ptTo->vX = x, ptTo->vY = y, ptTo->vZ = z;
+}
+
 int RigidBody_AddForce(RigidBody* ptBody, const RigidBodyForce* ptForce) {
     if (ptBody->nForces >= ptBody->nForceCapacity) {
         Error_Warning("RigidBody: the force list holds %d forces a tick; force dropped", ptBody->nForceCapacity);
         return 0;
     }
-    ptBody->ptForces[ptBody->nForces++] = *ptForce;
+    // Copied by its parts: the callers build the force a float at a time, and a wide copy of it
+    // stalled waiting for those stores.
+    RigidBodyForce* ptTo = &ptBody->ptForces[ptBody->nForces++];
+    RigidBody_CopyVector(&ptTo->vForce, &ptForce->vForce);
+    RigidBody_CopyVector(&ptTo->vPoint, &ptForce->vPoint);
     return 1;
 }
 
