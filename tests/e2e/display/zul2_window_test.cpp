@@ -1175,4 +1175,33 @@ TEST_F(Zul2Window, Level1FiresReloadsAndOpensTheDoorWithTheDefaultKeys) {
     EXPECT_GT(nBefore, 80 * 200 / 2) << "no door before him";
     EXPECT_LT(nAfter, nBefore / 2) << "the door did not open";
 }
+// The demo's mission is the campaign's last: once it is complete (here by the level's clock, 5 s
+// in) its score panel (the player's time, sightings, health and accuracy in white) shows over the
+// closing picture of congratulations (its dark blue field), and stays there, the main menu not
+// yet shown, until the player leaves it with Escape; the main menu follows.
+TEST_F(Zul2Window, Level1sScoreStaysOverTheClosingPictureUntilEscape) {
+    PutContent(zDir, true);
+    PutOptions640(zDir);
+    ASSERT_TRUE(PutDemoLevel(zDir, PlayerAt(2.0, 20.0, 0.0, 1.0), "LevelTimer_50.nTick >= 150", true))
+        << ReadAll(zDir + "/probe.txt");
+    const std::string zScore = "600 0 40 40 'b > r + 0.03 && max(r,max(g,b)) < 0.2' mean "
+                               "100 100 440 300 'min(r,min(g,b)) > 0.9' maxima";
+    ASSERT_TRUE(RunDriver(zDir,
+                          "TRIES=150 seen 'the score over the picture' " + zScore + "\n"
+                          "shot score.png\n"
+                          "sleep 10; shot later.png\n"
+                          "xdotool windowfocus --sync $W; xdotool keydown Escape; sleep 0.3; xdotool keyup Escape\n"
+                          "eval \"seen 'the main menu after Escape' $MENU\"\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::vector<PngImage> at = DrivenShots(zDir, {"score.png", "later.png"});
+    for (const PngImage& t : at) ASSERT_EQ(t.nWidth, 640);
+    auto isCell = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 230; };
+    auto isField = [](int r, int g, int b) { return b > r + 10 && std::max(r, std::max(g, b)) < 110; };
+    for (const PngImage& t : at) {
+        EXPECT_GT(CountPixels(t, 100, 100, 540, 400, isCell), 200) << "no score panel";
+        EXPECT_GT(CountPixels(t, 0, 0, 640, 480, isField), 640 * 480 / 3) << "not over the closing picture";
+    }
+}
 #endif
