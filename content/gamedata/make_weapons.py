@@ -48,6 +48,7 @@ WEAPON_LABELS = [
     ("Crouching Precision (Degrees)", "Degrees"), ("Crouch Walking Precision (Degrees)", "Degrees"),
     ("Lying Flat Precision (Degrees)", "Degrees"), ("Crawling Precision (Degrees)", "Degrees"),
     ("Movement Speed Modifier", "Real32"), ("(De)Activate Time", "Real32"), ("Primary Fire TaskType", "EnumInt32"),
+    ("Primary Force Reload", "bool8"),
     ("Pickup sprite", "String256"), ("Netshop price", "Int32"), ("Bad Guys can buy", "bool8"),
     ("Good Guys can buy", "bool8"), ("Netshop category", "Int32"), ("Netshop slot position", "Int32"),
 ]
@@ -153,6 +154,10 @@ WEAPONS = [
 ]
 # The weapon type's value behind which its fire type constant stands.
 FIRE_TYPE_AT = [label for label, _ in WEAPON_LABELS].index("Primary Fire TaskType")
+# Whether the weapon fires straight from its ammunition pool, never reloaded (a weapon type's
+# default): the guns fire from their clips, loaded from the pool by a reload; the knife, the
+# charges and the mines take each round from the pool.
+FORCE_RELOAD = {"Gun": 0}
 
 
 def value(v):
@@ -215,6 +220,7 @@ def weapon_script(fire_types):
     for comment, fields, (fire_type, parameters) in WEAPONS:
         row = list(fields)
         row.insert(FIRE_TYPE_AT, K(FIRE_TYPES[fire_type][0] if fire_types else "TASKTYPE_NONE"))
+        row.insert(FIRE_TYPE_AT + 1, FORCE_RELOAD.get(fire_type, 1))
         lines += ["", "// " + comment]
         if not fire_types:
             lines.append(task("WeaponType", row, ");", 9))

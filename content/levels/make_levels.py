@@ -679,10 +679,13 @@ def player_objects():
         '                       "Team", "Int32", "Carry over weapons from previous mission", "bool8");',
         'Task_DeclareParameters("HumanPlayerInput", "Mapcomputer on expression", "VarString",',
         '                       "Mapcomputer unavailable expression", "VarString");',
-        "// The player, driven by its input companion.",
+        'Task_DeclareParameters("AddAmmo", "ID", "String32", "Ammo", "Int16");',
+        "// The player, driven by its input companion; a clip's worth of spare rounds for his pistol",
+        "// (an AddAmmo under him gives them to his pool on his first tick).",
         'Task_New(0, "HumanPlayer", "player", %s, %r, "%s", 0, 0,' % (
             floats(PLAYER_AT[0] * METRE, PLAYER_AT[1] * METRE, PLAYER_AT[2] * METRE), PLAYER_YAW, humans.HERO),
-        '  Task_New(-1, "HumanPlayerInput", "", "", ""));',
+        '  Task_New(-1, "HumanPlayerInput", "", "", ""),',
+        '  Task_New(-1, "AddAmmo", "", "AMMO_ID_9MM", 15));',
     ]
 
 
@@ -692,6 +695,10 @@ def player_objects():
 def player_arms():
     """The demo player's pistol."""
     return ['// The player\'s pistol.', 'HumanPlayer_EnableWeapon("WEAPON_ID_PISTOL");']
+
+
+# A guard's "Weapon" text: his rifle with its clip, and a clip's worth of spare rounds.
+GUARD_WEAPON = 'Human_AddWeapon(\\"WEAPON_ID_RIFLE\\") + Human_AddAmmoForWeapon(\\"WEAPON_ID_RIFLE\\", 30)'
 
 
 # Two soldiers stand guard by the house's south wall, either side of its door, facing the valley
@@ -710,8 +717,8 @@ def soldier_objects():
         "// Two guards by the house, each with a rifle.",
     ]
     for nid, name, (x, y), model in SOLDIERS:
-        lines.append('Task_New(%d, "HumanSoldier", "%s", %s, %s, "%s", 1, "Human_AddWeapon(\\"WEAPON_ID_RIFLE\\")", 1, -1);' % (
-            nid, name, floats(x * METRE, y * METRE, 0), floats(math.pi), model))
+        lines.append('Task_New(%d, "HumanSoldier", "%s", %s, %s, "%s", 1, "%s", 1, -1);' % (
+            nid, name, floats(x * METRE, y * METRE, 0), floats(math.pi), model, GUARD_WEAPON))
     return lines
 
 
@@ -1144,10 +1151,10 @@ def demo_squad(objects):
         text = text.replace(found.group(0) + "\n", "", 1)
         members.append(found.group(0)[:-1])
     soldier, brain, name, (x, y, z), model = SQUAD_GUARD
-    members.append('Task_New(%d, "HumanSoldier", "%s", %s, %s, "%s", 1, "Human_AddWeapon(\\"WEAPON_ID_RIFLE\\")", 1, -1,\n'
+    members.append('Task_New(%d, "HumanSoldier", "%s", %s, %s, "%s", 1, "%s", 1, -1,\n'
                    '  Task_New(%d, "HumanAI", "brain%d", %d))' % (
                        soldier, name, floats((HOUSE[0] + x) * METRE, (HOUSE[1] + y) * METRE, z * METRE),
-                       floats(math.pi), model, brain, brain, GRAPH_ID))
+                       floats(math.pi), model, GUARD_WEAPON, brain, brain, GRAPH_ID))
     squad = "// The demo's squad: the two guards and the one who holds the house.\n"
     squad += 'Task_New(%d, "AISquad", "squad%d",\n' % (SQUAD_ID, SQUAD_ID) + ",\n".join(members) + ");\n"
     with open(objects, "w") as handle:

@@ -246,6 +246,27 @@ def script(path, widgets, lobby):
         out.write('\n'.join(lines) + '\n')
 
 
+def congratulations(path):
+    """The picture at the end of the campaign, under the last mission's score: a dark field with a
+    soft light across its middle, the word of congratulation above and the game's name below it
+    (1024 by 512, stretched over the display like the logos)."""
+    width, height = 1280, 960
+    image = Image.new('RGB', (width, height), (14, 18, 34))
+    halo = Image.new('L', (width, height))
+    ImageDraw.Draw(halo).ellipse((80, 200, width - 80, 760), fill=255)
+    halo = halo.filter(ImageFilter.GaussianBlur(140))
+    image.paste(Image.new('RGB', (width, height), (40, 52, 96)), (0, 0), halo)
+    draw = ImageDraw.Draw(image)
+
+    def centred(text, font, y, fill):
+        left, top, right, bottom = draw.textbbox((0, 0), text, font=font)
+        draw.text(((width - (right - left)) // 2 - left, y - top), text, font=font, fill=fill)
+
+    centred('CONGRATULATIONS', ImageFont.truetype(FONT_BOLD, 100), 60, (235, 215, 140))
+    centred(GAME_TITLE + ' ' + GAME_SUBTITLE, ImageFont.truetype(FONT_PLAIN, 48), 860, (200, 200, 215))
+    image.resize((1024, 512), Image.LANCZOS).save(path, quality=92)
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
@@ -259,6 +280,7 @@ def main():
     widgets = widget_sprites(folder)
     logo(os.path.join(folder, 'game/screens/intro/veltmoor.jpg'), (190, 50, 45), 'VELTMOOR', 'INTERACTIVE', 'peak')
     logo(os.path.join(folder, 'game/screens/intro/tervolm.jpg'), (45, 150, 70), 'TERVOLM', 'GAMES', 'gem')
+    congratulations(os.path.join(folder, 'game/screens/intro/congratulations.jpg'))
     Image.new('RGB', (256, 256), (60, 60, 70)).save(os.path.join(folder, 'game/menusystem/loading.jpg'), quality=95)
     for name, (kind, seed) in MENU_SOUNDS.items():
         soundgen.write_wave(os.path.join(folder, name + '.wav'), soundgen.make(kind, seed=seed), 22050)

@@ -160,3 +160,5 @@ int Game_GetAmmoLimit(int32 i, int32* pnAmmoTypeId, int32* pnLimit);
 // Deletes the score screen of the previous level and releases its reference.
 void Game_FreeScoreScreen(void);
 void Game_ShowMissionScoreScreen(void);
+// The mission score screen still shown (it may outlive the game), null for none.
+QTask* Game_GetScoreScreen(void);

@@ -101,7 +101,11 @@ void Game_RestartLevel(void) {
     Game_ScreenText(ptScreen, "Loading level objects...");
     Slots_Call(ptSlots->pfStartLevel);
     Level_LoadObjects("MISSION:", GAME_TICK_RATE);
-    if (Game_eGameMode == GAME_GAMEMODE_SINGLEPLAYER) CarryOver_LoadPlayer(Game_nMission);
+    // An objects file that is there but cannot run says why; no player is carried into the
+    // empty level.
+    const int isRefused = Level_GetLastError()[0] != 0;
+    if (isRefused) Error_Warning("Game: the level's objects could not be loaded: %s", Level_GetLastError());
+    if (!isRefused && Game_eGameMode == GAME_GAMEMODE_SINGLEPLAYER) CarryOver_LoadPlayer(Game_nMission);
     uint16 eAfter = ptSlots->pfGetHumanUpdateAfterCarryoverEvent ? ptSlots->pfGetHumanUpdateAfterCarryoverEvent()
                                                                  : (uint16)QTASK_MAX_EVENTS;
     if (eAfter < QTASK_MAX_EVENTS) QTask_TriggerEventRecursiveNoContext(&ptGame->tQTask, eAfter);
@@ -168,6 +172,10 @@ void Game_FreePlayerView(void) {
 }
 
 void Game_FreeScoreScreen(void) { Game_DeleteRefTask(&gameview.ptScoreScreen); }
+
+QTask* Game_GetScoreScreen(void) {
+    return gameview.ptScoreScreen ? static_cast<QTask*>(QReference_GetObjectOrNull(gameview.ptScoreScreen)) : nullptr;
+}
 
 // The level flow asks on every tick its mission stands complete: a panel shown again replaces the
 // one before, so that no earlier panel is left behind under the new one with no owner.

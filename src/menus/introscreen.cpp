@@ -14,6 +14,7 @@
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/resource.h"
+#include "game/game.h"
 #include "game/options/language.h"
 #include "menus/screen.h"
 #include "menus/video.h"
@@ -134,6 +135,8 @@ static void IntroScreen_StopVideo(IntroScreen* ptIntro) {
 
 static void IntroScreen_Delete(QTask* ptQTask) {
     IntroScreen* ptIntro = reinterpret_cast<IntroScreen*>(ptQTask);
+    // The last mission's score, shown over the picture, goes with it.
+    Game_FreeScoreScreen();
     RenderView_Free(&ptIntro->tView);
     if (ptIntro->ptPicture) ScreenImage_Free(ptIntro->ptPicture);
     ptIntro->ptPicture = nullptr;
@@ -214,6 +217,8 @@ static void IntroScreen_Draw(QTask* ptQTask, void* pxContext) {
         if (intro.ptVideoPicture)
             ScreenImage_DrawStretched(intro.ptVideoPicture, 0.0f, 0.0f, tRect.vWidth, tRect.vHeight, 0);
     }
+    // The score of the last mission over the picture (the screen's own pass leaves it to us).
+    if (QTask* ptScore = Game_GetScoreScreen()) QTask_TriggerOptionalQTaskEvent(ptScore, Screen_GetDrawEvent(), ptQTask);
 }
 
 void IntroScreen_RegisterTaskType(void) {
@@ -233,6 +238,7 @@ void IntroScreen_UnregisterTaskType(void) {
 }
 
 uint16 IntroScreen_GetTaskType(void) { return intro.eType; }
+int IntroScreen_IsShown(void) { return intro.ptCurrent != nullptr; }
 ScreenImage* IntroScreen_GetVideoPicture(void) { return intro.ptVideoPicture; }
 
 IntroScreen* IntroScreen_New(int32 eMode, QTask* ptParent) {

@@ -36,6 +36,8 @@ struct IntroScreen {
 void IntroScreen_RegisterTaskType(void);
 void IntroScreen_UnregisterTaskType(void);
 uint16 IntroScreen_GetTaskType(void);
+// An intro task runs: it draws the mission score screen, when there is one, over its picture.
+int IntroScreen_IsShown(void);
 // The task with the fixed list of the mode; another mode is fatal "Invalid introscreen mode".
 IntroScreen* IntroScreen_New(int32 eMode, QTask* ptParent);
 // The brightness of a picture n ticks after it was loaded, D its display time (negative: done).

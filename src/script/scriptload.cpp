@@ -105,6 +105,7 @@ enum ScriptRefusal {
     SCRIPT_REFUSED_NOPROGRAM,  // a source without a program, and only programs run
     SCRIPT_REFUSED_DAMAGED,    // a program that does not load, with a source to make it from
     SCRIPT_REFUSED_ORPHAN,     // a program that does not load, without a source
+    SCRIPT_REFUSED_SOURCE,     // a source read as text (compiled scripts off), and only programs run
 };
 
 // A name as the user finds the file: an alias ("MISSION:") resolved to its first path, one "/"
@@ -146,6 +147,11 @@ static void Script_SetRefusal(ScriptRefusal eRefusal, const char* zName, const c
         case SCRIPT_REFUSED_ORPHAN:
             zFormat = "\nThe compiled script \"%s\" is damaged or is no program, and there is no source beside it "
                       "to compile it from: put a good copy in its place.%s";
+            zAdvice[0] = 0;
+            break;
+        case SCRIPT_REFUSED_SOURCE:
+            zFormat = "\nThe script \"%s\" is source text and compiled scripts are switched off, but the game runs "
+                      "compiled scripts only.%s";
             zAdvice[0] = 0;
             break;
     }
@@ -228,6 +234,8 @@ Script* Script_Load(const char* zName) {
                               : isProgram ? SCRIPT_REFUSED_DAMAGED
                                           : SCRIPT_REFUSED_NOPROGRAM,
                               zName, zProgram);
+        } else {
+            Script_SetRefusal(SCRIPT_REFUSED_SOURCE, zName, zName);
         }
         return nullptr;
     }

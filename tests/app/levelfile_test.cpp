@@ -40,3 +40,25 @@ TEST_F(LevelFileTest, AFileOfAFewDozenObjectsIsLoadedChangedAndSaved) {
     ASSERT_TRUE(Level_RunScript("saved/objects.qsc.out", ptCopy, 0)) << Level_GetLastError();
     EXPECT_EQ(Format(ptCopy), zSaved);
 }
+
+// Compiled scripts switched off while the program-only switch stays on (the game turns it on at
+// its start): the level's objects file is read as text and refused. The load makes no task and
+// says why, naming the file, where a missing file leaves no reason; with both switched off the
+// same file loads.
+TEST_F(LevelFileTest, AnObjectsFileRefusedAsSourceSaysWhyAndMakesNothing) {
+    std::filesystem::create_directory("lvl");
+    ScratchFolder::Put("lvl/objects.qsc", "Task_New(3, \"Door\", \"\");\n");
+    QTask* ptLevel = NewRoot(Level_GetLevelType());
+    AppContext_SetQVMOnly(1);
+    Level_LoadObjects("lvl", 30);
+    EXPECT_EQ(QTask_GetFirstChild(ptLevel), nullptr);
+    const std::string zWhy = Level_GetLastError();
+    EXPECT_NE(zWhy.find("lvl/objects.qsc\" is source text and compiled scripts are switched off"), std::string::npos)
+        << zWhy;
+    Level_LoadObjects("nowhere", 30);
+    EXPECT_STREQ(Level_GetLastError(), "");
+    AppContext_SetQVMOnly(0);
+    Level_LoadObjects("lvl", 30);
+    EXPECT_STREQ(Level_GetLastError(), "");
+    EXPECT_NE(QTask_GetFirstChild(ptLevel), nullptr);
+}

@@ -1,5 +1,6 @@
-// The demo mission's humans armed as the level places them: once the level has loaded, the player
-// holds his pistol and each guard the rifle of his "Weapon" text; a level started again from a save
+// The demo mission's humans armed as the level places them: once the level has loaded and made its
+// first tick, the player holds his pistol with its clip and spare rounds and each guard the rifle
+// of his "Weapon" text; a level started again from a save
 // of it holds each weapon once, with the rounds it had when it was saved (the text is not run
 // over the saved inventory).
 #include "gameplay/demoflow_fixture.h"
@@ -51,6 +52,9 @@ class DemoArms : public DemoFlow {};
 
 TEST_F(DemoArms, ThePlayerHoldsHisPistolAndEachGuardARifleOnceAlsoFromASave) {
     ASSERT_TRUE(IsLevelLoaded());
+    // The level's first tick: the player's spare rounds come from the AddAmmo under him as it runs.
+    ASSERT_NE(LevelFlow_Get(), nullptr);
+    RunTicks(LevelFlow_Get(), 1);
     std::vector<Carried> atLoaded;
     for (const Armed& t : demoarms_atHumans) {
         SCOPED_TRACE(t.nId);

@@ -10,11 +10,13 @@
 // playbacks (one frame a tick and three) give the same log and the same final state.
 #include "gameplay/demoaim_fixture.h"
 #include "gameplay/demoflow_fixture.h"
+#include "support/scratch_folder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -362,6 +364,41 @@ TEST_F(DemoReplay, TheRecordedRouteCompletesTheMission) {
     EXPECT_TRUE(tRecord.isComplete) << zLog;
     // The score screen's step is logged once it shows; it does not yet (the player's mission score
     // record is not built), so it is not asked for here.
+}
+
+// The recording kept with the content (content/levels/replay: the input file and the steps its
+// recording run logged), made again by the recording run of the route above when
+// ZUL_WRITE_FIXTURES is set: played back at one and three frames a tick, it logs the kept steps
+// through the whole mission and ends in the same state both times.
+TEST_F(DemoReplay, TheKeptRecordingPlaysBackItsStepsThroughTheMission) {
+    const std::string zKept = ZUL_SOURCE "/content/levels/replay/";
+    const std::string zInput = "level1_route_Human0_Mission1.bin", zStepsFile = "level1_route_steps.txt";
+    const char* zWrite = getenv("ZUL_WRITE_FIXTURES");
+    if (zWrite && *zWrite) {
+        FinalState tRecorded{};
+        const Steps tRecord = Play("Level1 Window quiet WinInput Record:level1_route", RouteInput, 1, &tRecorded);
+        ASSERT_TRUE(tRecord.isComplete) << "the recording run did not complete the mission";
+        ASSERT_EQ(system(("mkdir -p '" + zKept + "' && cp " + zInput + " '" + zKept + zInput + "'").c_str()), 0);
+        std::string zLog;
+        for (const std::string& z : tRecord.azLines) zLog += z + "\n";
+        ScratchFolder::Put(zKept + zStepsFile, zLog);
+    } else {
+        ASSERT_EQ(system(("cp '" + zKept + zInput + "' " + zInput).c_str()), 0) << "no kept recording in " << zKept;
+    }
+    std::vector<std::string> azKept;
+    {
+        std::istringstream tIn(ScratchFolder::Get(zKept + zStepsFile));
+        for (std::string z; std::getline(tIn, z);)
+            if (!z.empty()) azKept.push_back(z);
+    }
+    ASSERT_FALSE(azKept.empty()) << "no kept steps in " << zKept;
+    FinalState tOne{}, tThree{};
+    const Steps tPlayedOne = Play("Level1 Window quiet WinInput Playback:level1_route", OtherInput, 1, &tOne);
+    const Steps tPlayedThree = Play("Level1 Window quiet WinInput Playback:level1_route", OtherInput, 3, &tThree);
+    EXPECT_EQ(tPlayedOne.azLines, azKept) << "one frame a tick";
+    EXPECT_EQ(tPlayedThree.azLines, azKept) << "three frames a tick";
+    EXPECT_TRUE(tPlayedOne.isComplete) << "the mission is not complete";
+    EXPECT_TRUE(tOne == tThree) << "the final states of the two playbacks";
 }
 
 }  // namespace

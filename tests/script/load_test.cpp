@@ -150,12 +150,23 @@ TEST_F(LoadTest, ProgramWithoutSourceStillRunsAndNeitherGivesNull) {
     EXPECT_FALSE(Script_Exists("LOCAL:scripts/a.qsc"));
 }
 
+// With compiled scripts off the source is read as text, which the program-only switch refuses;
+// the refusal says so and names the file (a missing file is only missing).
 TEST_F(LoadTest, ProgramOnlySwitchRefusesSourceAndLeavesNothingLoaded) {
     AppContext_SetQVMOnly(1);
     Put("scripts/a.qsc", "n = 1;");
     EXPECT_FALSE(LoadAndRun("LOCAL:scripts/a.qsc"));
     EXPECT_EQ(n, 0);
     EXPECT_EQ(LoadedFiles(), 0);
+    const std::string zWhy = Script_GetLoadFailure();
+    EXPECT_EQ(zWhy.rfind("\n", 0), 0u) << zWhy;
+    EXPECT_NE(zWhy.find("\"LOCAL:scripts/a.qsc\" is source text and compiled scripts are switched off, but the game "
+                        "runs compiled scripts only."),
+              std::string::npos)
+        << zWhy;
+    EXPECT_EQ(zWhy.find("zarvel"), std::string::npos) << zWhy;  // no compile advice: nothing to compile
+    EXPECT_FALSE(LoadAndRun("LOCAL:scripts/missing.qsc"));
+    EXPECT_STREQ(Script_GetLoadFailure(), "");
 }
 
 // A copy that keeps no file times (cp -r) can leave a program a moment older than its source:

@@ -569,7 +569,8 @@ void WeaponType_StatusDisplaySlots(WeaponType* ptType, WeaponTypeStatusRequest* 
         WeaponTypeFireSlot* ptSlot = &ptType->atSlot[nSlot];
         QTaskEventHandler pf = WeaponType_FireHandler(ptSlot->eFireType, weapontype.eStatusDisplay);
         if (!pf) continue;
-        WeaponTypeSlotStatusRequest tSlotRequest = {nSlot, ptRequest->aanAmmoDisplay[nSlot], WeaponType_RefTask(ptSlot->ptParameters)};
+        WeaponTypeSlotStatusRequest tSlotRequest = {nSlot, ptRequest->aanAmmoDisplay[nSlot], WeaponType_RefTask(ptSlot->ptParameters),
+                                                    ptRequest->ptHandler, ptRequest->anShownRounds[nSlot]};
         pf(tSlotRequest.ptParameters, &tSlotRequest);
     }
 }

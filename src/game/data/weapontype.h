@@ -121,15 +121,21 @@ struct WeaponTypeStatusRequest {
     float vPrecision;
     float vZoom;          // 1 without a zoom
     int32 isSight;        // the sniper rifle's ticks
-    uint8 aanAmmoDisplay[2][28];
+    uint8 aanAmmoDisplay[2][28];  // each fire type's ammunition text, filled by the fire type
+    QTask* ptHandler;             // the weapon handler that asks, null for none
+    int32 nFireMode;
+    int32 anShownRounds[2];       // the loaded rounds of each fire type of the weapon shown
 };
 
-// "StatusDisplay" as a fire type gets it: the slot, its 28-byte ammunition display block and its
-// parameter task.
+// "StatusDisplay" as a fire type gets it: the slot, its 28-byte ammunition display block (the
+// fire type writes its ammunition text there, a string, for the HUD to draw), its parameter task,
+// the weapon handler and the slot's loaded rounds of the weapon shown.
 struct WeaponTypeSlotStatusRequest {
     int32 nSlot;
     uint8* pnAmmoDisplay;
     QTask* ptParameters;
+    QTask* ptHandler;
+    int32 nShownRounds;
 };
 
 typedef void (*WeaponTypeCallback)(WeaponType* ptType, void* pxData);

@@ -16,6 +16,8 @@
 #include "game/options/language.h"
 #include "menus/menustats.h"
 #include "game/savegame.h"
+#include "game/game.h"
+#include "menus/introscreen.h"
 #include "menus/hud/missionscore.h"
 #include "menus/screen.h"
 #include "render/display.h"
@@ -211,8 +213,11 @@ static void MissionScoreScreen_RunHandler(QTask* ptQTask) {
 }
 
 // Queued top first: the list draws what was queued last first.
-static void MissionScoreScreen_DrawHandler(QTask* ptQTask, void*) {
+static void MissionScoreScreen_DrawHandler(QTask* ptQTask, void* pxContext) {
     MissionScoreScreen* s = MissionScoreScreen_Of(ptQTask);
+    // Under an intro's picture the screen's own pass would hide the game's panel: the intro draws
+    // it after its picture (and says so by its context).
+    if (!pxContext && IntroScreen_IsShown() && ptQTask == Game_GetScoreScreen()) return;
     if (s->isOwnView) {
         RenderQueue_InitLists(s->tView.ptLists, s->tView.nLists);
         RenderView_Queue(&s->tView, 1);

@@ -26,6 +26,7 @@
 #include "menus/screen.h"
 #include "render/display.h"
 #include "render/hookpoint.h"
+#include "render/screentext.h"
 #include "sound/soundsys.h"
 
 static struct {
@@ -107,6 +108,7 @@ static void StatusScreen_CreateHandler(QTask* ptQTask, void*) {
     for (int32 i = 0; i < STATUSSCREEN_ICONS; i++)
         s->aisIconLoaded[i] = Font_LoadFile(&s->atIcons[i], StatusScreen_azIcons[i]) != nullptr;
     s->isBombIconLoaded = Font_LoadFile(&s->tBombIcon, STATUSSCREEN_BOMB_ICON) != nullptr;
+    for (ScreenText*& t : s->aptWeaponTexts) t = s->ptFont ? ScreenText_Create(s->ptFont, 0.0f, 0.0f, "") : nullptr;
     statusscreen.ptCurrent = s;
     RenderView_Init(&s->tView, 1);
     const DisplayMode* ptMode = Display_GetMode();
@@ -182,6 +184,10 @@ static void StatusScreen_DeleteHandler(QTask* ptQTask) {
     for (int32 i = 0; i < STATUSSCREEN_ICONS; i++)
         if (s->aisIconLoaded[i]) Font_Release(&s->atIcons[i]);
     if (s->isBombIconLoaded) Font_Release(&s->tBombIcon);
+    for (ScreenText*& t : s->aptWeaponTexts) {
+        if (t) ScreenText_Free(t);
+        t = nullptr;
+    }
     if (s->ptFont) FontCache_Release(s->ptFont);
     s->ptFont = nullptr;
     StatusScreen_FreeMultiplayer(s);

@@ -23,6 +23,7 @@ struct StatusScreenNet;
 
 enum { STATUSSCREEN_ICONS = 4 };
 enum { STATUSSCREEN_TEXTS = 128 };  // texts one frame of the multiplayer half draws at most
+enum { STATUSSCREEN_WEAPON_PANEL = 0, STATUSSCREEN_WEAPON_AMMO = 1, STATUSSCREEN_WEAPON_TEXTS = 3 };
 // The message icons' files, in the order of a status message's "Sprite" names.
 extern const char* const StatusScreen_azIcons[STATUSSCREEN_ICONS];
 
@@ -50,6 +51,8 @@ struct StatusScreen {
     ScreenText* ptChatText;
     Font tBombIcon;
     uint8 isBombIconLoaded;
+    // The weapon shown: its panel's text and its two fire types' ammunition texts (on the font).
+    ScreenText* aptWeaponTexts[STATUSSCREEN_WEAPON_TEXTS];
 };
 
 void StatusScreen_RegisterTaskType(void);

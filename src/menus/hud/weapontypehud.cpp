@@ -12,6 +12,7 @@
 
 #include "game/options/config.h"
 #include "game/options/language.h"
+#include "menus/hud/statusscreen.h"
 #include "render/display.h"
 #include "render/draw2d.h"
 #include "render/font.h"
@@ -20,8 +21,16 @@
 
 static WeaponType* AsWeapon(QTask* ptQTask) { return reinterpret_cast<WeaponType*>(ptQTask); }
 
+// The weapon handler's HUD pass for the weapon shown: the weapon panel on the status screen's
+// text, then the crosshair and the ammunition.
 static void WeaponType_OnStatusDisplay(QTask* ptQTask, void* pxContext) {
-    WeaponType_StatusDisplay(AsWeapon(ptQTask), static_cast<WeaponTypeStatusRequest*>(pxContext));
+    WeaponTypeStatusRequest* ptRequest = static_cast<WeaponTypeStatusRequest*>(pxContext);
+    const StatusScreen* s = StatusScreen_Get();
+    if (ptRequest && ptRequest->ptHandler && s && s->aptWeaponTexts[STATUSSCREEN_WEAPON_PANEL]) {
+        WeaponTypeIconRequest tIcon = {s->aptWeaponTexts[STATUSSCREEN_WEAPON_PANEL], ptRequest->nFireMode};
+        QTask_TriggerOptionalQTaskEvent(ptQTask, WeaponType_GetDrawIconEvent(), &tIcon);
+    }
+    WeaponType_StatusDisplay(AsWeapon(ptQTask), ptRequest);
 }
 
 /*
@@ -101,6 +110,29 @@ void WeaponType_GetAmmoDisplayRect(WeaponTypeAmmoRect* ptRect, float vScreenWidt
     }
     ptRect->vTop = vY;
     ptRect->vBottom = vY + 10.0f;
+}
+
+// The texts the fire types wrote into the request's display blocks, on the status screen's
+// ammunition texts: the first fire type's right-aligned in the ammunition rectangle, the second's
+// a line above it.
+static void WeaponType_DrawAmmoTexts(const WeaponTypeStatusRequest* ptRequest) {
+    const StatusScreen* s = StatusScreen_Get();
+    const DisplayMode* ptMode = Display_GetMode();
+    if (!s || !ptMode) return;
+    for (int32 nSlot = 0; nSlot < 2; nSlot++) {
+        char zText[sizeof(ptRequest->aanAmmoDisplay[nSlot]) + 1];
+        memcpy(zText, ptRequest->aanAmmoDisplay[nSlot], sizeof(ptRequest->aanAmmoDisplay[nSlot]));
+        zText[sizeof(zText) - 1] = 0;
+        ScreenText* ptText = s->aptWeaponTexts[STATUSSCREEN_WEAPON_AMMO + nSlot];
+        if (!zText[0] || !ptText) continue;
+        ScreenText_SetString(ptText, zText);
+        ScreenText_SetColour(ptText, 1.0f, 0.4f, 0.6f, 1.0f);
+        WeaponTypeAmmoRect tRect = {0, ScreenText_GetMaxRowWidth(ptText), 0, 0.0f, 0.0f, 0.0f, 0.0f};
+        WeaponType_GetAmmoDisplayRect(&tRect, (float)ptMode->nWidth, (float)ptMode->nHeight);
+        const float vTop = tRect.vTop - (float)(nSlot * ScreenText_GetHeight(ptText));
+        ScreenText_SetPosition(ptText, (float)Q_TruncToInt(tRect.vLeft), (float)Q_TruncToInt(vTop));
+        ScreenText_Draw(ptText);
+    }
 }
 
 /*
@@ -209,6 +241,7 @@ void WeaponType_StatusDisplay(WeaponType* ptType, WeaponTypeStatusRequest* ptReq
         WeaponType_BuildCrosshair(ptType->eSightDisplay, r, ptRequest->isSight, W, WeaponType_DrawShape, &tPen);
     }
     WeaponType_StatusDisplaySlots(ptType, ptRequest);
+    WeaponType_DrawAmmoTexts(ptRequest);
 }
 
 /*

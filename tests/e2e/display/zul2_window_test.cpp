@@ -1089,4 +1089,119 @@ TEST_F(Zul2Window, Level1AnswersTheDefaultMoveKeysAndTheMouse) {
     EXPECT_LT(an[6], an[5] * 8 / 10) << "S: he did not step back";
     EXPECT_GT(an[7], an[6] * 3 / 2) << "W: he did not come nearer";
 }
+// A driver's wait until a rectangle of the window (x, y, width, height) differs from the same
+// rectangle of an earlier shot in more than 5 pixels (by 12% in a channel): `changed <note> <file>
+// x y w h`.
+static const char* const kChangedFunction =
+    "changed() {\n"
+    "  N=$1; F=$2; G=${5}x${6}+${3}+${4}\n"
+    "  for i in $(seq ${TRIES:-60}); do\n"
+    "    shot window.png\n"
+    "    M=$(convert \"$F\" window.png -crop $G +repage -compose difference -composite -fx 'max(r,max(g,b))'"
+    " -threshold 12% -format '%[fx:int(mean*w*h)]' info: 2>/dev/null)\n"
+    "    [ \"${M:-0}\" -gt 5 ] && sleep 1 && return 0\n"
+    "    sleep 1\n"
+    "  done\n"
+    "  echo \"not seen: $N\" >>drive.txt\n"
+    "}\n";
+
+// The ammunition of the weapon in hand at the bottom right ("loaded/spare" right-aligned at
+// x 620, from y 464) and the inventory's header count at the top left, as rectangles x0, y0, x1, y1.
+static const int kAmmoBox[4] = {540, 458, 630, 480};
+static const int kInventoryCount[4] = {50, 40, 78, 60};  // the pistol's column: its count's dim blue
+
+// The default keys that shoot, reload and open in the demo mission, from xdotool: the player
+// stands 4.5 m before the house's outer door, facing it (the guards idle), his knife in hand, as
+// every player starts. Key 2 draws his pistol (its loaded and spare rounds show at the bottom
+// right); the left mouse button and then the left Ctrl key each fire a round of it at the door
+// (the ammunition and the inventory's count change), R reloads it (the loaded rounds change
+// again); W takes him up to the door until its icon shows in the action row, and E held opens it
+// (the leaf's wood swings out of the doorway). All of it before the level's clock reaches the
+// binoculars of its fly-by (85 s).
+TEST_F(Zul2Window, Level1FiresReloadsAndOpensTheDoorWithTheDefaultKeys) {
+    PutContent(zDir, true);
+    PutOptions640WithKeys(zDir, {"Fire,INPUTPORT_DEVICE_KEYBOARD,KEY_LEFT_CTRL", "Fire,INPUTPORT_DEVICE_MOUSE,MOUSE_BUTTON_1",
+                                 "Reload,INPUTPORT_DEVICE_KEYBOARD,KEY_R", "Activate,INPUTPORT_DEVICE_KEYBOARD,KEY_E",
+                                 "MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W", "WeaponCategory2,INPUTPORT_DEVICE_KEYBOARD,KEY_2"});
+    ASSERT_TRUE(PutDemoLevel(zDir, PlayerAt(1.5, 26.5, 0.0, 1.0), "0", true)) << ReadAll(zDir + "/probe.txt");
+    auto Rect = [](const int* a) {
+        return std::to_string(a[0]) + " " + std::to_string(a[1]) + " " + std::to_string(a[2] - a[0]) + " " +
+               std::to_string(a[3] - a[1]);
+    };
+    const std::string zAmmo = Rect(kAmmoBox), zDoor = "280 140 80 200";
+    const std::string zIcon = "160 392 40 40 'b > 0.8 && b > r + 0.15 && g > 0.55' maxima";
+    ASSERT_TRUE(RunDriver(zDir,
+                          std::string(kChangedFunction) +
+                          "TRIES=150 seen 'the welcome' 8 126 317 50 'b > 0.93 && r < 0.54 && g > 0.44 && g < 0.77' maxima\n"
+                          "xdotool windowfocus --sync $W; xdotool mousemove --window $W 320 240\n"
+                          "xdotool keydown 2; sleep 0.3; xdotool keyup 2\n"
+                          "TRIES=20 seen 'the pistol drawn' " + zAmmo + " 'b > 0.6 && b > r + 0.24' maxima\n"
+                          "sleep 1; shot a0.png\n"
+                          "xdotool mousedown 1; sleep 0.2; xdotool mouseup 1\n"
+                          "changed 'the count after the click' a0.png " + zAmmo + "\n"
+                          "sleep 1; shot a1.png\n"
+                          "xdotool keydown Control_L; sleep 0.2; xdotool keyup Control_L\n"
+                          "changed 'the count after Ctrl' a1.png " + zAmmo + "\n"
+                          "sleep 1; shot a2.png\n"
+                          "xdotool keydown r; sleep 0.3; xdotool keyup r\n"
+                          "changed 'the count after the reload' a2.png " + zAmmo + "\n"
+                          "sleep 3; shot a3.png\n"
+                          "xdotool keydown w\n"
+                          "seen 'the door icon' " + zIcon + "\n"
+                          "xdotool keyup w\n"
+                          "sleep 1; shot d0.png\n"
+                          "xdotool keydown e\n"
+                          "changed 'the door opening' d0.png " + zDoor + "\n"
+                          "xdotool keyup e\n"
+                          "sleep 3; shot d1.png\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::vector<PngImage> at = DrivenShots(zDir, {"a0.png", "a1.png", "a2.png", "a3.png", "d0.png", "d1.png"});
+    for (const PngImage& t : at) ASSERT_EQ(t.nWidth, 640);
+    // The ammunition's ink in the HUD's blue in every shot, and a change after each key.
+    auto isInk = [](int r, int, int b) { return b > 150 && b > r + 60; };
+    for (int i = 0; i < 4; i++)
+        EXPECT_GT(CountPixels(at[i], kAmmoBox[0], kAmmoBox[1], kAmmoBox[2], kAmmoBox[3], isInk), 30) << "no ammunition " << i;
+    for (int i = 0; i < 3; i++)
+        EXPECT_GT(CountOffIn(at[i], at[i + 1], kAmmoBox[0], kAmmoBox[1], kAmmoBox[2], kAmmoBox[3], 60), 4)
+            << "the ammunition did not change after key " << i;
+    // A shot takes a round from the inventory's count.
+    EXPECT_GT(CountOffIn(at[0], at[1], kInventoryCount[0], kInventoryCount[1], kInventoryCount[2], kInventoryCount[3], 30), 5)
+        << "the inventory's count did not change after the shot";
+    // The leaf's dark wood in the doorway before E (not the brick's red), gone from it after.
+    auto isWood = [](int r, int g, int b) { return r >= 40 && r < 200 && r > b + 25 && g > b + 5 && r < g + 40; };
+    const int nBefore = CountPixels(at[4], 280, 140, 360, 340, isWood), nAfter = CountPixels(at[5], 280, 140, 360, 340, isWood);
+    EXPECT_GT(nBefore, 80 * 200 / 2) << "no door before him";
+    EXPECT_LT(nAfter, nBefore / 2) << "the door did not open";
+}
+// The demo's mission is the campaign's last: once it is complete (here by the level's clock, 5 s
+// in) its score panel (the player's time, sightings, health and accuracy in white) shows over the
+// closing picture of congratulations (its dark blue field), and stays there, the main menu not
+// yet shown, until the player leaves it with Escape; the main menu follows.
+TEST_F(Zul2Window, Level1sScoreStaysOverTheClosingPictureUntilEscape) {
+    PutContent(zDir, true);
+    PutOptions640(zDir);
+    ASSERT_TRUE(PutDemoLevel(zDir, PlayerAt(2.0, 20.0, 0.0, 1.0), "LevelTimer_50.nTick >= 150", true))
+        << ReadAll(zDir + "/probe.txt");
+    const std::string zScore = "600 0 40 40 'b > r + 0.03 && max(r,max(g,b)) < 0.2' mean "
+                               "100 100 440 300 'min(r,min(g,b)) > 0.9' maxima";
+    ASSERT_TRUE(RunDriver(zDir,
+                          "TRIES=150 seen 'the score over the picture' " + zScore + "\n"
+                          "shot score.png\n"
+                          "sleep 10; shot later.png\n"
+                          "xdotool windowfocus --sync $W; xdotool keydown Escape; sleep 0.3; xdotool keyup Escape\n"
+                          "eval \"seen 'the main menu after Escape' $MENU\"\n"
+                          "kill -TERM $P\n",
+                          300, "Level1"))
+        << ReadAll(zDir + "/drive.txt") << ReadAll(zDir + "/output.txt");
+    const std::vector<PngImage> at = DrivenShots(zDir, {"score.png", "later.png"});
+    for (const PngImage& t : at) ASSERT_EQ(t.nWidth, 640);
+    auto isCell = [](int r, int g, int b) { return std::min(r, std::min(g, b)) > 230; };
+    auto isField = [](int r, int g, int b) { return b > r + 10 && std::max(r, std::max(g, b)) < 110; };
+    for (const PngImage& t : at) {
+        EXPECT_GT(CountPixels(t, 100, 100, 540, 400, isCell), 200) << "no score panel";
+        EXPECT_GT(CountPixels(t, 0, 0, 640, 480, isField), 640 * 480 / 3) << "not over the closing picture";
+    }
+}
 #endif

@@ -4,6 +4,7 @@
 #include "gameplay/weapons/fire/gun.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/enumtype.h"
@@ -118,6 +119,21 @@ static void Gun_GetAmmoInfo(QTask* ptQTask, void* pxContext) {
     ptSlot->anWord[0] = 1;
     ptSlot->anWord[1] = ptGun->nBulletsPerRound;
     ptSlot->nAmount = ptGun->nRoundsPerClip;
+}
+
+// The HUD's ammunition of the weapon shown: its loaded rounds and the spare rounds of its
+// ammunition type's pool, "%4d/%4d", written into the slot's display block for the HUD to draw at
+// its ammunition rectangle; nothing without a pool of that type.
+static void Gun_StatusDisplay(QTask* ptQTask, void* pxContext) {
+    WeaponTypeSlotStatusRequest* ptRequest = static_cast<WeaponTypeSlotStatusRequest*>(pxContext);
+    if (!ptRequest || !ptRequest->pnAmmoDisplay || !ptRequest->ptHandler) return;
+    Gun* ptGun = AsGun(ptQTask ? ptQTask : ptRequest->ptParameters);
+    if (!ptGun) return;
+    WeaponHandler* ptHandler = reinterpret_cast<WeaponHandler*>(ptRequest->ptHandler);
+    const AmmoItem* ptPool = Weapon_FindAmmoItemOfType(AmmoType_Get(ptGun->nAmmoTypeID), ptHandler);
+    if (!ptPool) return;
+    snprintf(reinterpret_cast<char*>(ptRequest->pnAmmoDisplay), 28, "%4d/%4d", (int)ptRequest->nShownRounds,
+             (int)ptPool->nAmmoCount);
 }
 
 /*
@@ -373,6 +389,7 @@ void Gun_RegisterTaskType(void) {
         {WeaponType_GetAmmoInfoEvent(), Gun_GetAmmoInfo},
         {Weapon_GetFireEvent(), Gun_Fire},
         {Weapon_GetReleaseEvent(), Gun_Release},
+        {WeaponType_GetStatusDisplayEvent(), Gun_StatusDisplay},
     };
     const TaskTypeDesc tType = {"Gun", (int32)sizeof(Gun), FireType_GetTaskType(), TASKTYPEDESC_TABLE(atFields),
                                 TASKTYPEDESC_TABLE(atRows), TASKFILES_SAVE_ALL, &gun.ptList};

@@ -1052,16 +1052,44 @@ void Weapon_UpdateLaserDot(WeaponHandler* ptHandler) {
     LaserDot_SetVisible(ptDot, tHit.isHit);
 }
 
-// Each drawn frame: the laser dot, and a sight's overlay placed where the owner aims (without
-// imprecision) and drawn.
+// The zoomed flag of the weapon shown: the view zooms and the active weapon's second fire type is
+// the `Zoom` type itself (a type derived from it, a sight with an overlay, does not count).
+static int Weapon_IsPlainZoom(WeaponHandler* ptHandler) {
+    if (ptHandler->eZoomMode == 0 || !ptHandler->ptActiveItem || !ptHandler->ptActiveItem->ptWeaponType) return 0;
+    const uint16 eZoom = QTaskType_Find("Zoom");
+    return eZoom != QTASK_TYPE_UNDEFINED && ptHandler->ptActiveItem->ptWeaponType->atSlot[1].eFireType == (int32)eZoom;
+}
+
+// The weapon shown asks its type to draw its share of the HUD (the crosshair, each fire type's
+// ammunition): the record carries the loaded rounds of each fire type as they are shown, read
+// here for this frame only (the drawing changes nothing of the handler).
+static void Weapon_StatusDisplayShown(WeaponHandler* ptHandler) {
+    WeaponItem* ptItem = ptHandler->ptShownItem;
+    if (!ptItem || !ptItem->ptWeaponType || WeaponType_GetStatusDisplayEvent() >= QTASK_MAX_EVENTS) return;
+    WeaponTypeStatusRequest tRequest{};
+    tRequest.isWeaponInHand = ptItem == ptHandler->ptActiveItem;
+    tRequest.vZoom = 1.0f;
+    if (QTask* ptOwner = Weapon_GetOwner(ptHandler))
+        QTask_TriggerOptionalQTaskEvent(ptOwner, weapon.eGetPrecision, &tRequest.vPrecision);
+    tRequest.isSight = Weapon_IsPlainZoom(ptHandler);
+    tRequest.ptHandler = &ptHandler->tQTask;
+    tRequest.nFireMode = ptItem->nFireMode;
+    for (int32 i = 0; i < 2; i++) tRequest.anShownRounds[i] = ptItem->anLoaded[i];
+    QTask_TriggerOptionalQTaskEvent(&ptItem->ptWeaponType->tQTask, WeaponType_GetStatusDisplayEvent(), &tRequest);
+}
+
+// Each drawn frame: the laser dot, a sight's overlay placed where the owner aims (without
+// imprecision) and drawn, and the weapon shown.
 static void Weapon_StatusDisplayHandler(QTask* ptQTask, void* pxContext) {
     WeaponHandler* ptHandler = reinterpret_cast<WeaponHandler*>(ptQTask);
     Weapon_UpdateLaserDot(ptHandler);
-    if (ptHandler->eZoomMode != 2 || !ptHandler->ptOverlay) return;
-    WeaponParentParameters tParent;
-    if (Weapon_AskParentParameters(ptHandler, 0, &tParent) && weapon.ePositionOverlay < QTASK_MAX_EVENTS)
-        QTask_TriggerOptionalQTaskEvent(ptHandler->ptOverlay, weapon.ePositionOverlay, &tParent);
-    QTask_TriggerOptionalQTaskEvent(ptHandler->ptOverlay, WeaponType_GetStatusDisplayEvent(), pxContext);
+    if (ptHandler->eZoomMode == 2 && ptHandler->ptOverlay) {
+        WeaponParentParameters tParent;
+        if (Weapon_AskParentParameters(ptHandler, 0, &tParent) && weapon.ePositionOverlay < QTASK_MAX_EVENTS)
+            QTask_TriggerOptionalQTaskEvent(ptHandler->ptOverlay, weapon.ePositionOverlay, &tParent);
+        QTask_TriggerOptionalQTaskEvent(ptHandler->ptOverlay, WeaponType_GetStatusDisplayEvent(), pxContext);
+    }
+    Weapon_StatusDisplayShown(ptHandler);
 }
 
 static void Weapon_Create(QTask* ptQTask, void* pxContext) {
