@@ -119,29 +119,35 @@ int main() {
         std::vector<Vector3d> aSteps(nObjects);
         for (Vector3d& s : aSteps) s = {step(rng), step(rng), step(rng) * 0.1};
         int32 nBlocksBefore = ptWorld->tNodePool.nBlocks;
-        double t0 = Now();
-        for (int r = 0; r < nRounds; r++)
-            for (int i = 0; i < nObjects; i++) {
-                Vector3d v = ap[i]->tObj.tQObj.tPosition;
-                v.vX += aSteps[i].vX, v.vY += aSteps[i].vY, v.vZ += aSteps[i].vZ;
-                World_MoveObject(ptWorld, &ap[i]->tObj, &v, 2000.0f);
-            }
-        double tTree = Now() - t0;
-        // Reference: the same position updates into a plain array.
+        // Reference: the same position updates into a plain array. The two in turn, 10 rounds of
+        // 20 steps each.
         std::vector<Vector3d> av(nObjects);
         for (int i = 0; i < nObjects; i++) av[i] = ap[i]->tObj.tQObj.tPosition;
-        t0 = Now();
-        for (int r = 0; r < nRounds; r++)
-            for (int i = 0; i < nObjects; i++) {
-                av[i].vX += aSteps[i].vX, av[i].vY += aSteps[i].vY, av[i].vZ += aSteps[i].vZ;
-                __asm__ volatile("" : : "r"(&av[i]) : "memory");
-            }
-        double tPlain = Now() - t0;
-        double nMoves = (double)nObjects * nRounds;
+        const int nPairs = 10, nSteps = nRounds / nPairs;
+        const double nMoves = (double)nObjects * nSteps;
+        std::vector<double> avTreeNs, avPlainNs;
+        for (int nPair = 0; nPair < nPairs; nPair++) {
+            double t0 = Now();
+            for (int r = 0; r < nSteps; r++)
+                for (int i = 0; i < nObjects; i++) {
+                    Vector3d v = ap[i]->tObj.tQObj.tPosition;
+                    v.vX += aSteps[i].vX, v.vY += aSteps[i].vY, v.vZ += aSteps[i].vZ;
+                    World_MoveObject(ptWorld, &ap[i]->tObj, &v, 2000.0f);
+                }
+            avTreeNs.push_back((Now() - t0) * 1e9 / nMoves);
+            t0 = Now();
+            for (int r = 0; r < nSteps; r++)
+                for (int i = 0; i < nObjects; i++) {
+                    av[i].vX += aSteps[i].vX, av[i].vY += aSteps[i].vY, av[i].vZ += aSteps[i].vZ;
+                    __asm__ volatile("" : : "r"(&av[i]) : "memory");
+                }
+            avPlainNs.push_back((Now() - t0) * 1e9 / nMoves);
+        }
         printf("moves: %d objects x %d steps: octree %.1f ns/move, plain position store %.1f ns/move; "
                "node pool %d blocks before, %d after (no allocation per move)\n",
-               nObjects, nRounds, tTree * 1e9 / nMoves, tPlain * 1e9 / nMoves, nBlocksBefore,
-               ptWorld->tNodePool.nBlocks);
+               nObjects, nRounds, Median(avTreeNs), Median(avPlainNs), nBlocksBefore, ptWorld->tNodePool.nBlocks);
+        printf("  unlike work: the plain store only adds the step; the octree also finds and relinks each object's node\n");
+        PrintPair("  octree move / plain store", avTreeNs, avPlainNs, "ns/move");
         DeleteSpheres(ptWorld, ap);
     }
 
@@ -247,6 +253,10 @@ int main() {
         printf("render visit: %d objects, %d frames of a camera sweep: %.1f ns per object per frame, "
                "%.0f objects entered per frame\n",
                nObjects, nFrames, tVisit * 1e9 / ((double)nObjects * nFrames), (double)g_nEntered / nFrames);
+        if (g_nEntered == 0)
+            printf("  unlike a frame: no object was entered, so this times only the walk of the tree, with no reference\n");
+        else
+            printf("  no reference beside it: a single figure\n");
         TransContext_ClearActive();
         DeleteSpheres(ptWorld, ap);
         CameraCube_Shutdown();
