@@ -13,6 +13,7 @@
 #include "task/qtask.h"
 #include "world/qobj.h"
 #include "world/worldquery.h"
+#include "../bench_process.h"
 
 namespace {
 
@@ -98,20 +99,29 @@ void Run(int n) {
         ap.push_back(p);
         aq.push_back(Vector3d{p.vX + e(g), p.vY + e(g), p.vZ + e(g) / 5});
     }
+    // The traces against every triangle, the same segments, one after the other in 5 rounds (us a trace).
     int nHits = 0, nBruteHits = 0;
-    double t4 = Now();
-    for (int i = 0; i < 2000; i++) {
-        TraceResult r;
-        nHits += BspTree_TraceSegment(t, &ap[(size_t)i], &aq[(size_t)i], &r);
-    }
-    double t5 = Now();
     int nBrute = n >= 10000 ? 200 : 2000;
-    for (int i = 0; i < nBrute; i++) nBruteHits += Brute(s, ap[(size_t)i], aq[(size_t)i]);
-    double t6 = Now();
+    std::vector<double> avTrace, avBrute;
+    for (int nRound = 0; nRound < 5; nRound++) {
+        nHits = nBruteHits = 0;
+        double t4 = Now();
+        for (int i = 0; i < nBrute; i++) {
+            TraceResult r;
+            nHits += BspTree_TraceSegment(t, &ap[(size_t)i], &aq[(size_t)i], &r);
+        }
+        double t5 = Now();
+        for (int i = 0; i < nBrute; i++) nBruteHits += Brute(s, ap[(size_t)i], aq[(size_t)i]);
+        double t6 = Now();
+        avTrace.push_back((t5 - t4) * 1e6 / nBrute);
+        avBrute.push_back((t6 - t5) * 1e6 / nBrute);
+    }
     printf("%6d triangles: order %8.1f ms, insert %7.1f ms, %7u nodes, %7u vertices | trace %6.2f us (%d hits) "
-           "against every triangle %8.2f us (%d hits in the first %d)\n",
-           n, (t1 - t0) * 1e3, (t3 - t2) * 1e3, t->nNodes, t->nVertices, (t5 - t4) * 1e6 / 2000, nHits,
-           (t6 - t5) * 1e6 / nBrute, nBruteHits, nBrute);
+           "against every triangle %8.2f us (%d hits), the first %d segments\n",
+           n, (t1 - t0) * 1e3, (t3 - t2) * 1e3, t->nNodes, t->nVertices, Median(avTrace), nHits, Median(avBrute),
+           nBruteHits, nBrute);
+    PrintPair("  trace / every triangle", avTrace, avBrute, "us");
+    printf("  (the build has no reference beside it)\n");
     QTask_Delete(&t->tObj.tQObj.tQTask);
 }
 

@@ -238,7 +238,10 @@ int main(int nArgs, char** azArgs) {
         return 0;
     }
     printf("floor: the %zu files (%lld bytes) the demo run opens for reading, read once each\n", azFiles.size(), nBytes);
+    printf("unlike work: the floor is one running process's hot read (page cache warm, no process start, nothing\n"
+           "  decoded); ours starts the whole program; the level's share below takes the empty mission's start off\n");
     PrintPair("level load: demo / floor", avLoad, avFloor, "ms");
+    PrintPair("level's share / floor", avShare, avFloor, "ms");
     printf("  the demo level's share against the floor (medians): wall %.1fx, CPU %.1fx\n",
            Median(avShare) / Median(avFloor), Median(avShareCpu) / Median(avFloor));
     printf("aim: load within 2x of the floor\n");

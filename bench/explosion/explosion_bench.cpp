@@ -4,11 +4,12 @@
 // falloff 6 m, without fireballs or fragments; each explosion is created and goes off on its first
 // tick, sending "ExplosionHit" to the 64, each of which books its share through the falloff-and-
 // cover rule. Prints us per explosion and the engine allocations per explosion, beside the same
-// 64 falloff-and-cover calls made directly.
+// 64 falloff-and-cover calls made directly, the two in turn over rounds (min / median / max ratio).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "app/levelqtaskid.h"
 #include "base/mem.h"
@@ -21,6 +22,7 @@
 #include "support/startup_prefix.h"
 #include "task/qtask.h"
 #include "world/world.h"
+#include "../bench_process.h"
 
 #define BENCH_RECEIVERS 64
 #define BENCH_EXPLOSIONS 20000
@@ -61,31 +63,37 @@ int main() {
     p.zSound = "";
     p.eAIEvent = AIEVENT_NO_EVENT;
 
-    const uint32 nAllocBefore = Mem_GetNextAllocID();
-    const double t0 = NowUs();
-    for (int n = 0; n < BENCH_EXPLOSIONS; n++) {
-        Explosion_Create(&p);
-        QTask_TriggerOptionalEventOnEachChildNoContext(ptDynamic, QTASK_EVENT_RUN);
+    // The reference: the same 64 falloff-and-cover calls. The two in turn, in 10 rounds.
+    const GameEffect tEffect = {nullptr, &tCentre, p.vDamage, p.vRadius, p.vFalloff, 0};
+    volatile float vSum = 0.0f;
+    const int nRounds = 10, nPerRound = BENCH_EXPLOSIONS / nRounds;
+    uint32 nAllocs = 0;
+    std::vector<double> avOurs, avReference;
+    for (int nRound = 0; nRound < nRounds; nRound++) {
+        const uint32 nAllocBefore = Mem_GetNextAllocID();
+        const double t0 = NowUs();
+        for (int n = 0; n < nPerRound; n++) {
+            Explosion_Create(&p);
+            QTask_TriggerOptionalEventOnEachChildNoContext(ptDynamic, QTASK_EVENT_RUN);
+        }
+        const double t1 = NowUs();
+        nAllocs += Mem_GetNextAllocID() - nAllocBefore;
+        for (int n = 0; n < nPerRound; n++)
+            for (Human* h : aptHuman)
+                vSum = vSum + Game_ObjectDistanceFactor(&tEffect, Human_GetPosition(h), reinterpret_cast<QTask*>(h), 0.0f);
+        const double t2 = NowUs();
+        avOurs.push_back((t1 - t0) / nPerRound);
+        avReference.push_back((t2 - t1) / nPerRound);
     }
-    const double t1 = NowUs();
-    const uint32 nAllocs = Mem_GetNextAllocID() - nAllocBefore;
     double vBooked = 0.0;
     for (Human* h : aptHuman) vBooked += h->Damage.vTotal;
 
-    // The reference: the same 64 falloff-and-cover calls.
-    const GameEffect tEffect = {nullptr, &tCentre, p.vDamage, p.vRadius, p.vFalloff, 0};
-    volatile float vSum = 0.0f;
-    const double t2 = NowUs();
-    for (int n = 0; n < BENCH_EXPLOSIONS; n++)
-        for (Human* h : aptHuman)
-            vSum = vSum + Game_ObjectDistanceFactor(&tEffect, Human_GetPosition(h), reinterpret_cast<QTask*>(h), 0.0f);
-    const double t3 = NowUs();
-
     printf("explosion: %d receivers on the list, %d explosions (damage booked %.1f)\n", BENCH_RECEIVERS,
-           BENCH_EXPLOSIONS, vBooked);
-    printf("  explosion          %8.2f us per explosion   (%.1f engine allocations per explosion)\n",
-           (t1 - t0) / BENCH_EXPLOSIONS, (double)nAllocs / BENCH_EXPLOSIONS);
-    printf("  falloff and cover  %8.2f us per 64 calls\n", (t3 - t2) / BENCH_EXPLOSIONS);
+           nRounds * nPerRound, vBooked);
+    printf("  explosion          %8.2f us per explosion   (%.1f engine allocations per explosion)\n", Median(avOurs),
+           (double)nAllocs / (nRounds * nPerRound));
+    printf("  falloff and cover  %8.2f us per 64 calls\n", Median(avReference));
+    PrintPair("  explosion / falloff and cover", avOurs, avReference, "us");
 
     QTask_Delete(ptDynamic);
     QTask_Delete(ptRoot);

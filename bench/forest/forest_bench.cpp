@@ -15,6 +15,7 @@
 #include "render/transcontext.h"
 #include "script/script.h"
 #include "task/qtask.h"
+#include "../bench_process.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void Run(int32 nTrees) {
     Forest_BuildTree(f);
     Forest_UpdateHeightBounds(f);
     const int nFrames = 60, nRounds = 5;
-    double vBestCull = 1e30, vBestLoop = 1e30;
+    std::vector<double> avCull, avLoop;  // ns a frame, round by round, the two in turn
     long nCulled = 0;
     TransContext c;
     for (int r = 0; r < nRounds; r++) {
@@ -105,7 +106,7 @@ void Run(int32 nTrees) {
         }
         double t1 = Now();
         nCulled = g_nTrees;
-        if (t1 - t0 < vBestCull) vBestCull = t1 - t0;
+        avCull.push_back((t1 - t0) * 1e9 / nFrames);
         // Every tree handed over, placed as the traversal places it.
         g_nTrees = 0;
         ForestDrawCommand tCommand{};
@@ -127,12 +128,12 @@ void Run(int32 nTrees) {
         }
         t1 = Now();
         if (g_nTrees != (long)nFrames * f->nTrees) printf("every tree: %ld handed over\n", g_nTrees);
-        if (t1 - t0 < vBestLoop) vBestLoop = t1 - t0;
+        avLoop.push_back((t1 - t0) * 1e9 / nFrames);
     }
     printf("%6d trees: culled traversal %9.0f ns/frame, %7.0f trees drawn/frame | every tree %10.0f ns/frame, %6d "
-           "trees/frame | ratio %.3f\n",
-           nTrees, vBestCull * 1e9 / nFrames, (double)nCulled / nFrames, vBestLoop * 1e9 / nFrames, nTrees,
-           vBestCull / vBestLoop);
+           "trees/frame (medians)\n",
+           nTrees, Median(avCull), (double)nCulled / nFrames, Median(avLoop), nTrees);
+    PrintPair("  culled traversal / every tree", avCull, avLoop, "ns/frame");
     delete[] f->atTrees;
     delete[] f->atNodes;
     delete[] f->atStack;
@@ -151,7 +152,7 @@ int main() {
     RenderMode_SetMethod(nMode, MeshMethods_GetIds()->nDrawForest, Count);
     Forest_AllocPlanes();
     for (int i = 0; i < 240 * 8; i++) g_avMesh[i] = (float)((i * 37) % 101) * 100.0f;
-    printf("Forest culling along a 60-frame camera sweep (best of 5), against handing over every tree:\n");
+    printf("Forest culling along a 60-frame camera sweep (medians of 5 rounds, the two in turn), against handing over every tree:\n");
     Run(10000);
     Run(50000);
     Forest_FreePlanes();

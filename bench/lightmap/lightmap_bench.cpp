@@ -19,6 +19,7 @@
 #include "converter/mesh/output.h"
 #include "converter/zarvelapi.h"
 #include "converter/zvmain.h"
+#include "../bench_process.h"
 
 static void Quiet(const char*, va_list) {}
 
@@ -73,23 +74,19 @@ static Convert* MakeGround(int32 eType, int32 nx, int32 ny, int32 nTile) {
     return ptConvert;
 }
 
-// Median of three outputs of a fresh record, in seconds; the lightmap count of the last.
+// One output of a fresh record, in seconds; its lightmap count.
 static double TimeOutput(int32 eType, int32 nx, int32 ny, int32 nTile, int32* pnLightmaps) {
-    std::vector<double> av;
-    for (int32 nRun = 0; nRun < 3; nRun++) {
-        Convert* ptConvert = MakeGround(eType, nx, ny, nTile);
-        auto tStart = std::chrono::steady_clock::now();
-        int isWritten = Output_WriteModel(ptConvert, "LOCAL:ground.mex");
-        av.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count());
-        *pnLightmaps = ptConvert->nLightmaps;
-        Convert_Delete(ptConvert);
-        if (!isWritten) {
-            fprintf(stderr, "lightmap_bench: the model was not written\n");
-            exit(1);
-        }
+    Convert* ptConvert = MakeGround(eType, nx, ny, nTile);
+    auto tStart = std::chrono::steady_clock::now();
+    int isWritten = Output_WriteModel(ptConvert, "LOCAL:ground.mex");
+    double v = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    *pnLightmaps = ptConvert->nLightmaps;
+    Convert_Delete(ptConvert);
+    if (!isWritten) {
+        fprintf(stderr, "lightmap_bench: the model was not written\n");
+        exit(1);
     }
-    std::sort(av.begin(), av.end());
-    return av[1];
+    return v;
 }
 
 int main() {
@@ -97,7 +94,8 @@ int main() {
     if (!mkdtemp(zDir) || chdir(zDir) != 0) return 1;
     Zarvel_Init();
     zvSetMessageCallback(Quiet);
-    printf("Lightmap model of a generated ground (in-process output, median of 3):\n");
+    printf("Lightmap model of a generated ground (in-process output, 3 rounds of the two in turn, medians):\n");
+    printf("  unlike work: the plain rigid conversion cuts no charts and packs and writes no lightmaps\n");
     struct Size {
         int32 nx, ny, nTile;
     };
@@ -109,18 +107,25 @@ int main() {
     const Case atCase[] = {{{{100, 100, 8}}}, {{{100, 100, 8}, {100, 100, 8}, {50, 100, 8}}}, {{{100, 100, 1}}}};
     for (const Case& tCase : atCase) {
         int32 nTriangles = 0, nCharts = 0;
-        double vPlain = 0, vLightmap = 0;
-        for (Size tSize : tCase.atPart) {
-            int32 nLightmaps = 0;
-            vPlain += TimeOutput(CONVERT_TYPE_RIGID, tSize.nx, tSize.ny, tSize.nTile, &nLightmaps);
-            vLightmap += TimeOutput(CONVERT_TYPE_LIGHTMAP, tSize.nx, tSize.ny, tSize.nTile, &nLightmaps);
-            nTriangles += 2 * tSize.nx * tSize.ny;
-            nCharts += nLightmaps;
+        std::vector<double> avPlain, avLightmap;
+        for (int nRound = 0; nRound < 3; nRound++) {
+            double vPlain = 0, vLightmap = 0;
+            nTriangles = nCharts = 0;
+            for (Size tSize : tCase.atPart) {
+                int32 nLightmaps = 0;
+                vPlain += TimeOutput(CONVERT_TYPE_RIGID, tSize.nx, tSize.ny, tSize.nTile, &nLightmaps);
+                vLightmap += TimeOutput(CONVERT_TYPE_LIGHTMAP, tSize.nx, tSize.ny, tSize.nTile, &nLightmaps);
+                nTriangles += 2 * tSize.nx * tSize.ny;
+                nCharts += nLightmaps;
+            }
+            avPlain.push_back(vPlain);
+            avLightmap.push_back(vLightmap);
         }
         printf("  %6d triangles in %d model%s, %5d charts: lightmap model %.3f s   plain rigid conversion %.3f s"
-               "   ratio %.2fx (aim: at most 3x)\n",
-               nTriangles, (int)tCase.atPart.size(), tCase.atPart.size() > 1 ? "s" : "", nCharts, vLightmap, vPlain,
-               vLightmap / vPlain);
+               "   (aim: at most 3x)\n",
+               nTriangles, (int)tCase.atPart.size(), tCase.atPart.size() > 1 ? "s" : "", nCharts, Median(avLightmap),
+               Median(avPlain));
+        PrintPair("    lightmap model / plain rigid", avLightmap, avPlain, "s");
         fflush(stdout);
     }
     Zarvel_ExitModules();

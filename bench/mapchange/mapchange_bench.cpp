@@ -145,6 +145,8 @@ int main() {
            "finish after %.1f ms, %d datagrams sent by the server\n",
            BENCH_PLAYERS, vAsked, vDone, (int)(Network_GetStatistics()->nSendOk - nDatagrams));
     printf("reference: a player waits up to 50,000 ms for each of the two\n");
+    printf("unlike work: that reference is no measured peer but the fixed time-out after which a player gives up;\n"
+           "  one map change a run, so there are no rounds to pair\n");
     for (Player& p : tPlayers) Network_Stop(p.ptContext);
     QTask_Delete(NetManager_Get());
     NetworkRows_Unregister();

@@ -4,7 +4,7 @@
 //    scratch folder when the benchmark starts) loaded by MTP_LoadFile and put into static vertex
 //    buffers and index buffers on the null device (InitModels), then freed;
 //  - the floor: the package's files read whole and their bytes copied once into a vertex buffer.
-// Each figure is the best of several rounds.
+// Rounds of the two in turn; prints the medians and the ratio pair by pair (min / median / max).
 #include <unistd.h>
 
 #include <chrono>
@@ -63,7 +63,7 @@ int main(void) {
     if (!BenchModels_Open(zTemplate, Bench_MakePackage, "200 models")) return 1;
 
     uint32 nTriangles = 0, nVertices = 0;
-    double vOurs = BestSeconds(5, [&] {
+    auto Ours = [&] {
         MTPFile* ptFile = MTP_LoadFile("bench");
         RenderMode_CallMethod(RenderMode_GetCurrent(), MTP_GetInitModelsMethod(), nullptr);
         nTriangles = nVertices = 0;
@@ -74,10 +74,10 @@ int main(void) {
         MTP_FreeFile(ptFile);
         RenderMode_CallMethod(RenderMode_GetCurrent(), MTP_GetDeinitModelsMethod(), nullptr);
         Resource_DeleteAll();
-    });
+    };
 
     IDirect3DDevice8* ptDevice = Direct3D_GetDevice();
-    double vFloor = BestSeconds(5, [&] {
+    auto Floor = [&] {
         std::vector<char> anPackage = Bench_Read("bench.mtp"), anModels = Bench_Read("models/bench.res");
         IDirect3DVertexBuffer8* ptBuffer = nullptr;
         UINT nBytes = (UINT)(anPackage.size() + anModels.size());
@@ -88,11 +88,25 @@ int main(void) {
         memcpy(pn + anPackage.size(), anModels.data(), anModels.size());
         ptBuffer->Unlock();
         ptBuffer->Release();
-    });
+    };
+    // A warm-up of each, then rounds of the two in turn.
+    auto Ms = [](auto&& pfRun) {
+        auto t0 = std::chrono::steady_clock::now();
+        pfRun();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    Ms(Ours), Ms(Floor);
+    std::vector<double> avOurs, avFloor;
+    for (int i = 0; i < 9; i++) {
+        avOurs.push_back(Ms(Ours));
+        avFloor.push_back(Ms(Floor));
+    }
     printf("Package of %d models, %u triangles, %u vertices:\n", BENCH_MODELS, nTriangles, nVertices);
-    printf("  load into buffers (MTP_LoadFile, InitModels): %8.2f ms\n", vOurs * 1e3);
-    printf("  floor (read the files, copy once):             %8.2f ms\n", vFloor * 1e3);
-    printf("  ratio: %.2f\n", vOurs / vFloor);
+    printf("  load into buffers (MTP_LoadFile, InitModels): %8.2f ms (median)\n", Median(avOurs));
+    printf("  floor (read the files, copy once):             %8.2f ms (median)\n", Median(avFloor));
+    printf("  the floor is no lower bound: it reads both files through stdio into fresh zero-filled vectors and\n"
+           "  makes one new buffer each round, work ours does not do the same way, so ours can come under it\n");
+    PrintPair("model load / floor", avOurs, avFloor, "ms");
 
     StartupPrefix::Stop();
     std::error_code tError;

@@ -72,6 +72,8 @@ int main(int nArgs, char** azArgs) {
            "PNG file); pngquant at its default speed (4) and at its fastest (11). Times are CPU = user + system\n"
            "ms, ratios ours / pngquant pair by pair (min / median / max); PSNR in dB by ImageMagick.\n\n",
            nRuns, nProcessor);
+    printf("Unlike work: ours reads and writes raw Targa while pngquant decodes and encodes PNG (zlib both ways),\n"
+           "and the two do not reach the same quality: compare the PSNR columns beside the times.\n\n");
     printf("%-8s %6s %-6s | %8s %7s | %-25s %7s | %-25s %7s\n", "picture", "colours", "dither", "ours ms", "PSNR",
            "ours/pngquant -s4", "PSNR", "ours/pngquant -s11", "PSNR");
     std::vector<double> avRatio4, avRatio11, avPsnrDiff4, avPsnrDiff11;

@@ -1,11 +1,16 @@
 // Times the script interpreter on loop.qsc (100,000 iterations of arithmetic, assignment and a
 // native call with three arguments) and Lua 5.4 on the same loop in loop.lua, in the same run,
-// and prints both with their ratio. Each side takes the best of several runs.
-#include <chrono>
+// Both sides are timed with the same clock, the process's CPU time (std::clock, which Lua's os.clock
+// reads); one run of each in turn, over several rounds, and the ratio pair by pair (min / median /
+// max).
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "../bench_process.h"
 
 #include "script/script.h"
 
@@ -19,7 +24,7 @@ static ScriptValue* Add3(ScriptValue* ptResult, void*, ScriptArgList* ptArgList)
 static void Report(const char* zText, void*) { fprintf(stderr, "script: %s\n", zText); }
 
 int main() {
-    const int nRuns = 5;
+    const int nRuns = 9;
     std::ifstream tFile(BENCH_SCRIPT_DIR "/loop.qsc", std::ios::binary);
     std::stringstream tText;
     tText << tFile.rdbuf();
@@ -34,30 +39,38 @@ int main() {
     snprintf(tScript.zName, sizeof(tScript.zName), "loop.qsc");
     tScript.pxData = zSource.data();
     tScript.nSize = (int32)zSource.size();
-    double vBest = 1e9;
+    // Lua's side: one run of the loop in its own process, timed inside by os.clock; -1 when missing.
+    long nLuaSum = -1;
+    auto LuaRun = [&nLuaSum]() {
+        double v = -1.0;
+        FILE* ptPipe = popen("lua5.4 " BENCH_SCRIPT_DIR "/loop.lua 1 2>/dev/null", "r");
+        if (!ptPipe || fscanf(ptPipe, "%lf %ld", &v, &nLuaSum) != 2) v = -1.0;
+        if (ptPipe) pclose(ptPipe);
+        return v;
+    };
+    std::vector<double> avOurs, avLua;
+    bool isLua = true;
     for (int nRun = 0; nRun < nRuns; nRun++) {
-        auto tStart = std::chrono::steady_clock::now();
+        std::clock_t nStart = std::clock();
         Script_Run(&tScript);
-        double v = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
-        if (v < vBest) vBest = v;
+        avOurs.push_back((double)(std::clock() - nStart) / CLOCKS_PER_SEC * 1000.0);
+        double vLua = isLua ? LuaRun() : -1.0;
+        isLua = vLua >= 0.0;
+        if (isLua) avLua.push_back(vLua * 1000.0);
     }
     Script_UnregisterSymbol("Add3");
     Script_UnregisterSymbol("i");
     Script_UnregisterSymbol("sum");
     Script_Exit();
 
-    double vLua = 0.0;
-    long nLuaSum = -1;
-    FILE* ptPipe = popen("lua5.4 " BENCH_SCRIPT_DIR "/loop.lua 5 2>/dev/null", "r");
-    if (!ptPipe || fscanf(ptPipe, "%lf %ld", &vLua, &nLuaSum) != 2) vLua = 0.0;
-    if (ptPipe) pclose(ptPipe);
-
-    printf("script interpreter: %.2f ms for 100000 iterations (best of %d), sum %d\n", vBest * 1000, nRuns, g_nSum);
-    if (vLua <= 0.0) {
+    printf("script interpreter: %.2f ms CPU for 100000 iterations (median of %d), sum %d\n", Median(avOurs), nRuns,
+           g_nSum);
+    if (!isLua) {
         printf("Lua 5.4: not measured (run bench/script/setup.sh to install lua5.4)\n");
         return 0;
     }
-    printf("Lua 5.4:            %.2f ms for 100000 iterations (best of %d), sum %ld\n", vLua * 1000, nRuns, nLuaSum);
-    printf("ratio script / Lua: %.2f\n", vBest / vLua);
+    printf("Lua 5.4:            %.2f ms CPU for 100000 iterations (median of %d), sum %ld\n", Median(avLua), nRuns,
+           nLuaSum);
+    PrintPair("script / Lua, both by CPU clock", avOurs, avLua, "ms");
     return nLuaSum == g_nSum ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include "render/shadow_fixture.h"
 #include "render/transcontext.h"
 #include "support/null_display.h"
+#include "../bench_process.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -22,18 +23,6 @@ static const int BENCH_MODELS = 20;
 static const int BENCH_BONES = 12;
 static const int BENCH_FRAMES = 200;
 static const float BENCH_EXTRUSION = 40000.0f;
-
-template <typename F>
-static double BestSeconds(int nRounds, F&& pfRun) {
-    double vBest = 1e300;
-    for (int i = 0; i < nRounds; i++) {
-        auto tStart = Clock::now();
-        pfRun();
-        double v = std::chrono::duration<double>(Clock::now() - tStart).count();
-        if (v < vBest) vBest = v;
-    }
-    return vBest;
-}
 
 // The bone frame of model m, bone b in frame f: a turn about a tilted axis.
 static void Bench_BoneFrame(int m, int b, int f, Vector3d* ptPosition, Matrix3* ptMatrix) {
@@ -113,7 +102,7 @@ int main() {
     std::vector<uint16> anIndex;
     for (int f = 0; f < BENCH_FRAMES; f++) nEdges += Bench_Plain(tMesh, D, &avVertex, &anIndex, f);
     int nDropped = 0;
-    double vOurs = BestSeconds(5, [&] {
+    auto Ours = [&] {
         for (int f = 0; f < BENCH_FRAMES; f++) {
             D3DShadow_ResetCounts();
             for (int m = 0; m < BENCH_MODELS; m++)
@@ -127,17 +116,30 @@ int main() {
                 }
             D3DShadow_Flush();
         }
-    });
+    };
     long nSink = 0;
-    double vPlain = BestSeconds(5, [&] {
+    auto Plain = [&] {
         for (int f = 0; f < BENCH_FRAMES; f++) nSink += Bench_Plain(tMesh, D, &avVertex, &anIndex, f) + anIndex.back();
-    });
-    double vOursNs = vOurs * 1e9 / (double)nEdges, vPlainNs = vPlain * 1e9 / (double)nEdges;
+    };
+    // The two in turn over 5 rounds, ns per silhouette edge.
+    auto EdgeNs = [&](auto&& pfRun) {
+        auto tStart = Clock::now();
+        pfRun();
+        return std::chrono::duration<double>(Clock::now() - tStart).count() * 1e9 / (double)nEdges;
+    };
+    std::vector<double> avOursNs, avPlainNs;
+    for (int nRound = 0; nRound < 5; nRound++) {
+        avOursNs.push_back(EdgeNs(Ours));
+        avPlainNs.push_back(EdgeNs(Plain));
+    }
+    nDropped /= 5;
+    double vOursNs = Median(avOursNs), vPlainNs = Median(avPlainNs);
     printf("shadow volumes, %d boned models of %d parts a frame, %d frames, %ld silhouette edges (%d parts dropped)\n",
            BENCH_MODELS, BENCH_BONES, BENCH_FRAMES, nEdges, nDropped);
     printf("  shadow buffer on the null device: %8.2f ns per silhouette edge\n", vOursNs);
     printf("  plain loop into an array:         %8.2f ns per silhouette edge\n", vPlainNs);
-    printf("  ratio (ours / plain): %.2f (aim: within 2)%s\n", vOursNs / vPlainNs, nSink == 42 ? " " : "");
+    printf("  aim: within 2%s\n", nSink == 42 ? " " : "");
+    PrintPair("  shadow buffer / plain loop", avOursNs, avPlainNs, "ns/edge");
     D3DShadow_Unregister();
     TransContext_Exit();
     Display_Close();

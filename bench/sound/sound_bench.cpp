@@ -1,8 +1,8 @@
 // The sound system's per-tick work against its floor, measured in the same run:
 //   one tick of 200 sound instances (32 of them in hearing range, so 32 playing 3-D voices):
 //   the instances' Run, the listener's triggers and the voice update
-//   vs  the same 32 voices' OpenAL source updates made directly (position, velocity, gain,
-//   pitch, distances and the offset read back), with nothing else
+//   vs  the same 32 voices' OpenAL source updates made directly: only what changes each tick
+//   (the position) and the offset read back; distances, velocity, gain and pitch set once
 // Rounds of each run in turn; prints microseconds per tick and the ratio pair by pair (min /
 // median / max). OpenAL Soft mixes into its null output.
 #include <AL/al.h>
@@ -121,6 +121,12 @@ double DirectTick(void) {
         alSourcei(n, AL_BUFFER, (ALint)nBuffer);
         alSourcei(n, AL_LOOPING, AL_TRUE);
         alSourcei(n, AL_SOURCE_RELATIVE, AL_TRUE);
+        // What stays the same from tick to tick is set once, as a voice leaves it unchanged.
+        alSourcef(n, AL_REFERENCE_DISTANCE, 1.0f);
+        alSourcef(n, AL_MAX_DISTANCE, 20.0f);
+        alSource3f(n, AL_VELOCITY, 0.1f, 0.0f, 0.1f);
+        alSourcef(n, AL_GAIN, 1.0f);
+        alSourcef(n, AL_PITCH, 1.0f);
         alSourcePlay(n);
     }
     auto Tick = [&](int nTick) {
@@ -128,12 +134,7 @@ double DirectTick(void) {
             double vDistance = 2.0 + i * 0.5;
             double vAngle = i * 0.7 + nTick * 0.01;
             ALuint n = anSources[i];
-            alSourcef(n, AL_REFERENCE_DISTANCE, 1.0f);
-            alSourcef(n, AL_MAX_DISTANCE, 20.0f);
             alSource3f(n, AL_POSITION, (float)(std::cos(vAngle) * vDistance), 0.0f, (float)-(std::sin(vAngle) * vDistance));
-            alSource3f(n, AL_VELOCITY, 0.1f, 0.0f, 0.1f);
-            alSourcef(n, AL_GAIN, 1.0f);
-            alSourcef(n, AL_PITCH, 1.0f);
             ALint nOffset = 0;
             alGetSourcei(n, AL_SAMPLE_OFFSET, &nOffset);
         }
@@ -171,6 +172,7 @@ int main() {
     printf("sound tick, %d instances, %d playing 3-D voices: %8.2f us (median of %d rounds of %d ticks)\n", kInstances,
            kVoices, Median(avSystem), kRounds, kTicks);
     printf("direct OpenAL updates of %d sources:              %8.2f us\n", kVoices, Median(avDirect));
+    printf("the reference sets only the changed position and reads the offset; ours also runs the instances and triggers\n");
     PrintPair("sound tick / direct OpenAL updates", avSystem, avDirect, "us");
     printf("aim: at most 1\n");
     StartupPrefix::Stop();

@@ -28,6 +28,7 @@
 #include "world/world.h"
 #include "world/worldevent.h"
 #include "world/worldquery.h"
+#include "../bench_process.h"
 #include "../bench_alloc.h"  // every allocation through new is counted, to show the queries make none
 
 
@@ -107,21 +108,8 @@ int main() {
     ptD3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &tParams, &ptDevice);
     TerrainShaders_CreateOn(ptDevice);
 
-    // ---- frames along the path -----------------------------------------------------------------
+    // ---- frames along the path, each beside the full grid as one buffer ------------------------
     const int nFrames = 60;
-    double vTerrainTime = 0;
-    long nTriangles = 0, nMaxTriangles = 0;
-    for (int i = 0; i < nFrames; i++) {
-        TerrainDrawRecord t = Camera(ptTerrain, i);
-        double t0 = Now();
-        TerrainRender_Draw(&t);
-        vTerrainTime += Now() - t0;
-        long n = TerrainRender_GetStats()->nTriangles;
-        nTriangles += n;
-        nMaxTriangles = std::max(nMaxTriangles, n);
-    }
-
-    // ---- the full grid as one buffer -------------------------------------------------------------
     const TerrainMap* ptMap = Terrain_tMaps.aptMap[0];
     const UINT w = 1024, nGridTriangles = 2 * (w - 1) * (w - 1);
     IDirect3DVertexBuffer8* ptVertices = nullptr;
@@ -139,10 +127,17 @@ int main() {
             pn += 6;
         }
     ptIndices->Unlock();
-    double vGridTime = 0;
+    long nTriangles = 0, nMaxTriangles = 0;
+    std::vector<double> avTerrain, avGrid;  // ms per frame, frame by frame, the two in turn
     for (int i = 0; i < nFrames; i++) {
         TerrainDrawRecord t = Camera(ptTerrain, i);
         double t0 = Now();
+        TerrainRender_Draw(&t);
+        avTerrain.push_back((Now() - t0) * 1e3);
+        long n = TerrainRender_GetStats()->nTriangles;
+        nTriangles += n;
+        nMaxTriangles = std::max(nMaxTriangles, n);
+        t0 = Now();
         // Each frame writes every vertex (position relative to the camera's fog plane) and draws once.
         ptVertices->Lock(0, 0, &pb, D3DLOCK_DISCARD);
         float* pv = reinterpret_cast<float*>(pb);
@@ -157,14 +152,17 @@ int main() {
         ptDevice->SetStreamSource(0, ptVertices, 16);
         ptDevice->SetIndices(ptIndices, 0);
         ptDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, w * w, 0, nGridTriangles);
-        vGridTime += Now() - t0;
+        avGrid.push_back((Now() - t0) * 1e3);
     }
-    printf("terrain frames: %d along the path, %.2f ms CPU per frame, %ld triangles per frame on average (%ld at most)\n",
-           nFrames, vTerrainTime * 1e3 / nFrames, nTriangles / nFrames, nMaxTriangles);
-    printf("full grid:      %u triangles per frame, %.2f ms per frame to fill and submit one buffer\n", nGridTriangles,
-           vGridTime * 1e3 / nFrames);
-    printf("ratio:          %.1fx fewer triangles, %.1fx less CPU per frame\n",
-           (double)nGridTriangles / (nTriangles / (double)nFrames), vGridTime / vTerrainTime);
+    double vTerrainMs = Median(avTerrain), vGridMs = Median(avGrid);
+    printf("terrain frames: %d along the path, %.2f ms CPU per frame (median), %ld triangles per frame on average (%ld at most)\n",
+           nFrames, vTerrainMs, nTriangles / nFrames, nMaxTriangles);
+    printf("full grid:      %u triangles per frame, %.2f ms per frame (median) to fill and submit one buffer\n",
+           nGridTriangles, vGridMs);
+    printf("unlike work:    the reference draws the whole grid at full detail with no culling; ours draws only what\n"
+           "                the camera sees, at its level of detail, so fewer triangles are the point, not like work\n");
+    printf("ratio:          %.1fx fewer triangles\n", (double)nGridTriangles / (nTriangles / (double)nFrames));
+    PrintPair("terrain frame / full grid", avTerrain, avGrid, "ms");
 
     // ---- queries ------------------------------------------------------------------------------------
     std::mt19937 rng(7);

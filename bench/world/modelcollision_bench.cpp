@@ -8,6 +8,7 @@
 //    each object's model frame), which must find the same nearest hits.
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,17 +110,30 @@ int main(void) {
         atE[i] = Vector3d{atS[i].vX + dx / n * l, atS[i].vY + dy / n * l, atS[i].vZ + dz / n * l};
     }
     std::vector<TraceResult> atR(BENCH_SEGMENTS);
-    double vOurs = BestSeconds(20, [&] {
+    auto Ours = [&] {
         World_TraceLines(ptWorld, atS.data(), atE.data(), atR.data(), BENCH_SEGMENTS, WORLD_NO_FILTER_EVENT, nullptr, RIGIDOBJ_GROUP_BIT);
-    });
+    };
     std::vector<double> avBrute(BENCH_SEGMENTS, -1);
-    double vBrute = BestSeconds(1, [&] {
+    auto Brute = [&] {
         for (int i = 0; i < BENCH_SEGMENTS; i++)
             for (RigidDynCubeObj* p : apObjects) {
                 double v = Bench_BruteForce(p, atS[i], atE[i]);
                 if (v >= 0 && (avBrute[i] < 0 || v < avBrute[i])) avBrute[i] = v;
             }
-    });
+    };
+    // Rounds of the two in turn: ours the mean of 20 batches, the reference one batch (us a batch).
+    auto Us = [](auto&& pfRun, int nTimes) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < nTimes; i++) pfRun();
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / nTimes;
+    };
+    Us(Ours, 20);
+    std::vector<double> avOursUs, avBruteUs;
+    for (int nRound = 0; nRound < 3; nRound++) {
+        avOursUs.push_back(Us(Ours, 20));
+        avBruteUs.push_back(Us(Brute, 1));
+    }
+    double vOurs = Median(avOursUs) * 1e-6, vBrute = Median(avBruteUs) * 1e-6;
     int nHits = 0, nSame = 0;
     for (int i = 0; i < BENCH_SEGMENTS; i++) {
         nHits += avBrute[i] >= 0;
@@ -129,6 +143,12 @@ int main(void) {
     printf("  World_TraceLines (octree, sphere trees): %10.1f us a batch\n", vOurs * 1e6);
     printf("  brute force over every triangle:         %10.1f us a batch\n", vBrute * 1e6);
     printf("  ratio: %.0f x; the same nearest hit for %d of %d segments\n", vBrute / vOurs, nSame, BENCH_SEGMENTS);
+    printf("  unlike work: the reference tests every triangle of every object with no bounds at all, a check of the\n"
+           "  hits and a ceiling rather than a peer; the ratio is what the octree and sphere trees save\n");
+    // Ours is thousands of times faster: the spread is printed as reference / ours to keep its digits.
+    Spread tRatio = SpreadOf(PairRatios(avBruteUs, avOursUs));
+    printf("  every triangle / ours %.0f min %.0f median %.0f max (%.1f / %.1f us, %zu pairs)\n", tRatio.vMin,
+           tRatio.vMedian, tRatio.vMax, Median(avBruteUs), Median(avOursUs), avOursUs.size());
 
     QTask_Delete(ptRoot);
     World_ptCurrentWorld = nullptr;

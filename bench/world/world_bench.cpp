@@ -119,29 +119,35 @@ int main() {
         std::vector<Vector3d> aSteps(nObjects);
         for (Vector3d& s : aSteps) s = {step(rng), step(rng), step(rng) * 0.1};
         int32 nBlocksBefore = ptWorld->tNodePool.nBlocks;
-        double t0 = Now();
-        for (int r = 0; r < nRounds; r++)
-            for (int i = 0; i < nObjects; i++) {
-                Vector3d v = ap[i]->tObj.tQObj.tPosition;
-                v.vX += aSteps[i].vX, v.vY += aSteps[i].vY, v.vZ += aSteps[i].vZ;
-                World_MoveObject(ptWorld, &ap[i]->tObj, &v, 2000.0f);
-            }
-        double tTree = Now() - t0;
-        // Reference: the same position updates into a plain array.
+        // Reference: the same position updates into a plain array. The two in turn, 10 rounds of
+        // 20 steps each.
         std::vector<Vector3d> av(nObjects);
         for (int i = 0; i < nObjects; i++) av[i] = ap[i]->tObj.tQObj.tPosition;
-        t0 = Now();
-        for (int r = 0; r < nRounds; r++)
-            for (int i = 0; i < nObjects; i++) {
-                av[i].vX += aSteps[i].vX, av[i].vY += aSteps[i].vY, av[i].vZ += aSteps[i].vZ;
-                __asm__ volatile("" : : "r"(&av[i]) : "memory");
-            }
-        double tPlain = Now() - t0;
-        double nMoves = (double)nObjects * nRounds;
+        const int nPairs = 10, nSteps = nRounds / nPairs;
+        const double nMoves = (double)nObjects * nSteps;
+        std::vector<double> avTreeNs, avPlainNs;
+        for (int nPair = 0; nPair < nPairs; nPair++) {
+            double t0 = Now();
+            for (int r = 0; r < nSteps; r++)
+                for (int i = 0; i < nObjects; i++) {
+                    Vector3d v = ap[i]->tObj.tQObj.tPosition;
+                    v.vX += aSteps[i].vX, v.vY += aSteps[i].vY, v.vZ += aSteps[i].vZ;
+                    World_MoveObject(ptWorld, &ap[i]->tObj, &v, 2000.0f);
+                }
+            avTreeNs.push_back((Now() - t0) * 1e9 / nMoves);
+            t0 = Now();
+            for (int r = 0; r < nSteps; r++)
+                for (int i = 0; i < nObjects; i++) {
+                    av[i].vX += aSteps[i].vX, av[i].vY += aSteps[i].vY, av[i].vZ += aSteps[i].vZ;
+                    __asm__ volatile("" : : "r"(&av[i]) : "memory");
+                }
+            avPlainNs.push_back((Now() - t0) * 1e9 / nMoves);
+        }
         printf("moves: %d objects x %d steps: octree %.1f ns/move, plain position store %.1f ns/move; "
                "node pool %d blocks before, %d after (no allocation per move)\n",
-               nObjects, nRounds, tTree * 1e9 / nMoves, tPlain * 1e9 / nMoves, nBlocksBefore,
-               ptWorld->tNodePool.nBlocks);
+               nObjects, nRounds, Median(avTreeNs), Median(avPlainNs), nBlocksBefore, ptWorld->tNodePool.nBlocks);
+        printf("  unlike work: the plain store only adds the step; the octree also finds and relinks each object's node\n");
+        PrintPair("  octree move / plain store", avTreeNs, avPlainNs, "ns/move");
         DeleteSpheres(ptWorld, ap);
     }
 
@@ -228,25 +234,52 @@ int main() {
         QTask_LinkQTaskEventHandler(eSphere, QTASK_EVENT_ENTER, CountEnter, __FILE__, __LINE__);
         World* ptWorld = World_Create(3500);
         std::vector<Sphere*> ap = AddSpheres(ptWorld, eSphere, nObjects, 4000.0f, rng);
-        // The camera turns once around in the middle of the level, one degree a frame.
-        double t0 = Now();
-        for (int f = 0; f < nFrames; f++) {
-            double a = f * 3.14159265358979 / 180.0;
-            float c = (float)std::cos(a), s = (float)std::sin(a);
-            TransContext t;
-            memset(&t, 0, sizeof(t));
-            float afAxes[9] = {-s, c, 0, 0, 0, -1, c, s, 0};
-            memcpy(t.afAxes, afAxes, sizeof(afAxes));
-            t.tPosition = {1000, 1000, 7000};
-            t.vTanX = 1.0f;
-            t.vTanY = 0.75f;
-            TransContext_SetActive(&t);
-            World_Render(ptWorld, 1, nullptr);
+        // The camera turns once around in the middle of the level, one degree a frame. Each frame is
+        // paired with the reference: every object's sphere tested against the view's four side
+        // planes, with no tree (36 rounds of 10 frames, ns per object per frame).
+        const int nPerRound = 10;
+        std::vector<double> avVisit, avEvery;
+        long nEveryInside = 0;
+        for (int f0 = 0; f0 < nFrames; f0 += nPerRound) {
+            double tVisit = 0, tEvery = 0;
+            for (int f = f0; f < f0 + nPerRound; f++) {
+                double a = f * 3.14159265358979 / 180.0;
+                float c = (float)std::cos(a), s = (float)std::sin(a);
+                TransContext t;
+                memset(&t, 0, sizeof(t));
+                float afAxes[9] = {-s, c, 0, 0, 0, -1, c, s, 0};
+                memcpy(t.afAxes, afAxes, sizeof(afAxes));
+                t.tPosition = {1000, 1000, 7000};
+                t.vTanX = 1.0f;
+                t.vTanY = 0.75f;
+                t.isWorldVisible = 1;  // a view that hides the world draws none of it
+                TransContext_SetActive(&t);
+                double t0 = Now();
+                World_Render(ptWorld, 1, nullptr);
+                double t1 = Now();
+                const double vSlackX = std::sqrt(1.0 + t.vTanX * t.vTanX), vSlackY = std::sqrt(1.0 + t.vTanY * t.vTanY);
+                for (Sphere* p : ap) {
+                    const Vector3d& o = p->tObj.tQObj.tPosition;
+                    double dx = o.vX - t.tPosition.vX, dy = o.vY - t.tPosition.vY, dz = o.vZ - t.tPosition.vZ;
+                    double x = afAxes[0] * dx + afAxes[1] * dy + afAxes[2] * dz;
+                    double y = afAxes[3] * dx + afAxes[4] * dy + afAxes[5] * dz;
+                    double d = afAxes[6] * dx + afAxes[7] * dy + afAxes[8] * dz, r = p->tObj.tQObj.vRadius;
+                    nEveryInside += std::fabs(x) <= d * t.vTanX + r * vSlackX && std::fabs(y) <= d * t.vTanY + r * vSlackY;
+                }
+                tEvery += Now() - t1;
+                tVisit += t1 - t0;
+            }
+            avVisit.push_back(tVisit * 1e9 / ((double)nObjects * nPerRound));
+            avEvery.push_back(tEvery * 1e9 / ((double)nObjects * nPerRound));
         }
-        double tVisit = Now() - t0;
         printf("render visit: %d objects, %d frames of a camera sweep: %.1f ns per object per frame, "
-               "%.0f objects entered per frame\n",
-               nObjects, nFrames, tVisit * 1e9 / ((double)nObjects * nFrames), (double)g_nEntered / nFrames);
+               "%.0f objects entered per frame (every object against the view: %.0f inside)\n",
+               nObjects, nFrames, Median(avVisit), (double)g_nEntered / nFrames, (double)nEveryInside / nFrames);
+        if (g_nEntered == 0)
+            printf("  unlike a frame: no object was entered, so this times only the walk of the tree\n");
+        printf("  unlike work: the reference only tests each sphere against the view; ours also queues each entered\n"
+               "  object on its render list and flushes the lists\n");
+        PrintPair("  render visit / every object", avVisit, avEvery, "ns/object");
         TransContext_ClearActive();
         DeleteSpheres(ptWorld, ap);
         CameraCube_Shutdown();
