@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../bench_alloc.h"
+#include "../bench_statusscreen.h"
 #include "app/textgrid.h"
 #include "base/appcontext.h"
 #include "base/mem.h"
@@ -30,19 +31,6 @@
 #include "task/qtask.h"
 
 enum { BENCH_MESSAGES = 24, BENCH_FRAMES = 500, BENCH_ROUNDS = 7 };
-
-// The files the HUD loads, in a folder of the benchmark's own: every font is the debug font.
-static bool Bench_PutFiles(const std::string& zDir) {
-    std::ifstream tFont(ZUL_DEBUG_FONT, std::ios::binary);
-    std::string zFont(std::istreambuf_iterator<char>(tFont), {});
-    if (zFont.empty()) return false;
-    std::filesystem::create_directories(zDir + "/common/fonts");
-    std::filesystem::create_directories(zDir + "/screens/game/status");
-    for (const char* zName : {"font1", "font3", "font4", "fontmp"})
-        std::ofstream(zDir + "/common/fonts/" + zName + ".fnt", std::ios::binary) << zFont;
-    std::ofstream(zDir + "/screens/game/status/status.res", std::ios::binary) << "status pack";
-    return true;
-}
 
 static void Bench_Frame(QTask* ptHud, QTask* ptTimer) {
     Display_SwapBuffers();
@@ -62,23 +50,8 @@ static double Bench_Round(QTask* ptHud, QTask* ptTimer) {
 }
 
 int main(void) {
-    char zTemplate[] = "/tmp/hudbenchXXXXXX";
-    if (!mkdtemp(zTemplate) || !Bench_PutFiles(zTemplate) || chdir(zTemplate) != 0) {
-        fprintf(stderr, "hud_bench: no folder for the HUD's files\n");
-        return 1;
-    }
-    D3D8_SetBackend("null");
-    if (!StartupPrefix::Start("TelnetDaemon_RegisterTaskType", "quiet")) {
-        fprintf(stderr, "hud_bench: the start-up did not reach the systems\n");
-        return 1;
-    }
-    AppContext_SetFullscreen(0);
-    NullDisplay_SetMode(640, 480);
-    D3D8_SetRecording(0);
-    TextScroller_RegisterTaskType();
-    StatusMessageScreen_RegisterTaskType();
-    StatusMessage_RegisterTaskType();
-    StatusScreen_RegisterTaskType();
+    BenchStatusScreen tStart;
+    if (!tStart.Start("hud_bench", 640, 480)) return 1;
     MissionTimer_RegisterTaskTypes();
 
     QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
@@ -126,11 +99,6 @@ int main(void) {
 
     QTask_Delete(ptRoot);
     MissionTimer_UnregisterTaskTypes();
-    StatusScreen_UnregisterTaskType();
-    StatusMessage_UnregisterTaskType();
-    StatusMessageScreen_UnregisterTaskType();
-    TextScroller_UnregisterTaskType();
-    StartupPrefix::Stop();
-    std::filesystem::remove_all(zTemplate);
+    tStart.Stop();
     return 0;
 }

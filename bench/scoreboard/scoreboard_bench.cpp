@@ -6,9 +6,18 @@
 // work plus the team mates, both packet rings and their rates), with its allocations. Aim: under
 // 0.5 ms a frame added, no allocation. Figures are the best of several rounds of 2000 frames, the
 // three kinds in turn.
+//
+// Then the drawing: the game screen's frame on the null device at 1024 x 768 (swap, the status
+// screen's draw pass, render) with the status screen drawing the scoreboard of 35 players and the
+// "netstats" graph with both packet rings full, against the same frame with the status screen off,
+// in interleaved rounds; min, median and max of each and of the time added, and the allocations of
+// a drawing frame. The radar stands on the local player's body and is left out of this frame.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "../bench_alloc.h"
+#include "../bench_statusscreen.h"
 #include "base/mem.h"
 #include "net/netengine.h"
 #include "net/netfps.h"
@@ -17,6 +26,11 @@
 #include "net/netstatusstate.h"
 #include "menus/hud/statusscreen.h"
 #include "menus/hud/statusscreennet.h"
+#include "app/input.h"
+#include "game/game.h"
+#include "menus/menus.h"
+#include "menus/screen.h"
+#include "render/display.h"
 
 enum { BENCH_PLAYERS = 35, BENCH_FRAMES = 2000, BENCH_ROUNDS = 7 };
 
@@ -46,6 +60,102 @@ static double Bench_Round(int eKind) {
         else NetManager_RunNetwork();
     }
     return (NowNs() - vStart) / BENCH_FRAMES;
+}
+
+// ---- the drawing ----
+enum { DRAW_FRAMES = 300, DRAW_ROUNDS = 9 };
+
+// The session's record of a frame: 35 players on the scoreboard (18 and 17), both packet rings of
+// the graph full and inside its span.
+static int Bench_FillStatus(StatusScreenNet* n) {
+    n->eMode = STATUSNET_MODE_PLAY, n->isLocalPlayer = 1, n->nMoney = 15000, n->nSpawnCost = 500;
+    snprintf(n->zMapState, sizeof(n->zMapState), "%s", "Map control: 3 of 5");
+    n->anTeamScore[0] = 4, n->anTeamScore[1] = 3;
+    for (int32 i = 0; i < BENCH_PLAYERS; i++) {
+        const int32 nTeam = i % 2, k = n->anRows[nTeam]++;
+        StatusNetRow* r = &n->aatRows[nTeam][k];
+        snprintf(r->zId, sizeof(r->zId), "%s[%d]", i % 5 == 0 ? "S " : "  ", i);
+        snprintf(r->zName, sizeof(r->zName), "Player %d", i);
+        if (i % 3) snprintf(r->zObjectives, sizeof(r->zObjectives), "%d", i % 3);
+        snprintf(r->zScore, sizeof(r->zScore), "%d/%d", (i * 7) % 11, i % 4);
+        snprintf(r->zPing, sizeof(r->zPing), "%d/%d", 40 + i, i % 3);
+        r->eColour = i == 0 ? STATUSNET_ROW_LOCAL : i % 5 == 0 ? STATUSNET_ROW_DEAD : STATUSNET_ROW_ALIVE;
+    }
+    for (int32 d = 0; d < 2; d++) {
+        n->anPackets[d] = STATUSNET_RING;
+        for (int32 i = 0; i < STATUSNET_RING; i++)
+            n->aatPackets[d][i] = {i * (STATUSNET_GRAPH_MS / STATUSNET_RING), 60 + (i * 37) % 1200, i % 50 == 0};
+    }
+    n->vInRate = 12.5f, n->vOutRate = 8.25f, n->vOutPeak = 20.0f;
+    snprintf(n->zFps, sizeof(n->zFps), "%s", "60 fps");
+    return 1;
+}
+
+static void Bench_DrawFrame(QTask* ptStatus) {
+    Display_SwapBuffers();
+    if (ptStatus) {
+        QTask_TriggerOptionalQTaskEventNoContext(ptStatus, QTASK_EVENT_RUN);
+        QTask_TriggerOptionalQTaskEvent(ptStatus, Screen_GetDrawEvent(), nullptr);
+    }
+    Display_RenderFrame();
+}
+
+static double Bench_DrawRound(QTask* ptStatus) {
+    double vStart = NowNs();
+    for (int32 i = 0; i < DRAW_FRAMES; i++) Bench_DrawFrame(ptStatus);
+    return (NowNs() - vStart) / DRAW_FRAMES;
+}
+
+static void Bench_PrintSpread(const char* zWhat, std::vector<double> av) {
+    std::sort(av.begin(), av.end());
+    printf("%s: min %.4f, median %.4f, max %.4f ms a frame\n", zWhat, av.front() / 1e6, av[av.size() / 2] / 1e6,
+           av.back() / 1e6);
+}
+
+static int Bench_Drawing() {
+    BenchStatusScreen tStart;
+    if (!tStart.Start("scoreboard_bench", 1024, 768)) return 1;
+    StatusScreen_RegisterMultiplayer();
+    StatusScreen_SetNetStats(1);
+    static MenuSlots s_tSlots{};
+    s_tSlots.pfGetStatusNet = Bench_FillStatus;
+    Menus_InstallSlots(&s_tSlots);
+    const int32 eGameMode = Game_eGameMode;
+    Game_eGameMode = GAME_GAMEMODE_MULTIPLAYER;
+    InputPort_Get(0)->tRecord.nBits |= 0x10000u;  // the "Scores" key held
+
+    QTask* ptRoot = QTask_New(nullptr, QTask_GetBaseType(), nullptr, __FILE__, __LINE__);
+    QTask* ptStatus = StatusScreen_New(ptRoot);
+    for (int32 i = 0; i < 60; i++) Bench_DrawFrame(ptStatus);
+    const StatusScreen* ptScreen = reinterpret_cast<const StatusScreen*>(ptStatus);
+    const int32 nTexts = ptScreen->nTextsUsed;
+
+    long nNews = g_nBenchNews;
+    uint32 nMem = Mem_GetNextAllocID();
+    for (int32 i = 0; i < 100; i++) Bench_DrawFrame(ptStatus);
+    const double vNews = (double)(g_nBenchNews - nNews) / 100.0, vMem = (double)(Mem_GetNextAllocID() - nMem) / 100.0;
+
+    std::vector<double> avOurs, avRef, avAdded;
+    for (int32 r = 0; r < DRAW_ROUNDS; r++) {
+        const double vOurs = Bench_DrawRound(ptStatus), vRef = Bench_DrawRound(nullptr);
+        avOurs.push_back(vOurs), avRef.push_back(vRef), avAdded.push_back(vOurs - vRef);
+    }
+    printf("game screen's frame on the null device at 1024 x 768, the status screen drawing the scoreboard of %d "
+           "players and the netstats graph (%d texts a frame), %d rounds of %d frames:\n",
+           BENCH_PLAYERS, nTexts, DRAW_ROUNDS, DRAW_FRAMES);
+    Bench_PrintSpread("  ours (status screen drawing)", avOurs);
+    Bench_PrintSpread("  reference (status screen off)", avRef);
+    Bench_PrintSpread("  added (aim: under 0.5)", avAdded);
+    printf("allocations a drawing frame: %.2f through new, %.2f through the engine's allocator (aim: 0)\n", vNews,
+           vMem);
+
+    QTask_Delete(ptRoot);
+    InputPort_Get(0)->tRecord.nBits &= ~0x10000u;
+    Game_eGameMode = eGameMode;
+    Menus_RemoveSlots(&s_tSlots);
+    StatusScreen_UnregisterMultiplayer();
+    tStart.Stop();
+    return 0;
 }
 
 int main() {
@@ -85,5 +195,5 @@ int main() {
     printf("allocations a status record: %.2f through new, %.2f through the engine's allocator (aim: 0)\n", vStatusNews,
            vStatusMem);
     NetEngine::Stop();
-    return 0;
+    return Bench_Drawing();
 }

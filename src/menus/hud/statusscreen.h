@@ -22,7 +22,9 @@ struct StatusScreenNet;
 #define STATUSSCREEN_BOMB_ICON "STATUSSCREEN:a_c4.spr"  // the C4 charge its carrier sees by the radar
 
 enum { STATUSSCREEN_ICONS = 4 };
-enum { STATUSSCREEN_TEXTS = 128 };  // texts one frame of the multiplayer half draws at most
+// Texts one frame of the multiplayer half draws at most: a full server's scoreboard (35 rows of up
+// to five) with its heads, the graph and the mode lines come to about 200.
+enum { STATUSSCREEN_TEXTS = 256 };
 enum { STATUSSCREEN_WEAPON_PANEL = 0, STATUSSCREEN_WEAPON_AMMO = 1, STATUSSCREEN_WEAPON_TEXTS = 3 };
 // The message icons' files, in the order of a status message's "Sprite" names.
 extern const char* const StatusScreen_azIcons[STATUSSCREEN_ICONS];

@@ -180,6 +180,25 @@ TEST_F(StatusScreenGlTest, ADeadPlayersLinesTheScoreboardAndTheGraph) {
     EXPECT_GT(Count(an, 20, 230, 120, 230 + 14, isWhite), 5) << "the money line";
 }
 
+// A full server: 35 players on the board with the graph on. Every row's texts are drawn (the pool
+// of a frame's texts is not used up, so nothing is left out).
+TEST_F(StatusScreenGlTest, AFullServersScoreboardDrawsEveryRow) {
+    static StatusScreenNet n;
+    memset(&n, 0, sizeof(n));
+    n.eMode = STATUSNET_MODE_PLAY, n.isLocalPlayer = 1;
+    for (int i = 0; i < 35; i++) {
+        const std::string zId = "  [" + std::to_string(i) + "]", zName = "Player " + std::to_string(i);
+        StatusNetRow* r = &n.aatRows[i % 2][n.anRows[i % 2]++];
+        Row(r, zId.c_str(), zName.c_str(), "1/1", STATUSNET_ROW_ALIVE);
+        snprintf(r->zObjectives, sizeof(r->zObjectives), "2");
+    }
+    StatusScreen_SetNetStats(1);
+    Frame(n, 1);
+    StatusScreen_SetNetStats(0);
+    EXPECT_GE(Hud()->nTextsUsed, 35 * 5 + 12) << "five texts a row, the teams' heads";
+    EXPECT_LT(Hud()->nTextsUsed, STATUSSCREEN_TEXTS) << "the pool ran out: the last rows are missing";
+}
+
 TEST_F(StatusScreenGlTest, ASpectatorWithoutATargetShowsNoModeLines) {
     static StatusScreenNet n;
     memset(&n, 0, sizeof(n));
