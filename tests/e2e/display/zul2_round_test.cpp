@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/display/window_clients.h"
 #include "e2e/display/window_driver.h"
 #include "support/free_port.h"
 
@@ -80,36 +81,12 @@ std::map<std::string, std::pair<int, int>> CountScores(const std::vector<std::st
     return tScores;
 }
 
-class Zul2Round : public ::testing::Test {
+class Zul2Round : public WindowClientsTest {
 protected:
-    void SetUp() override {
-        if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import") || !HasCommand("python3"))
-            GTEST_SKIP() << "needs xvfb-run, xdotool, ImageMagick and python3";
-        char zTemplate[] = "/tmp/zul2roundXXXXXX";
-        ASSERT_TRUE(mkdtemp(zTemplate));
-        zDir = zTemplate;
-    }
-    void TearDown() override {
-        if (!zDir.empty() && !HasFailure()) {
-            EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
-        }
-    }
-    void PutContent(const std::string& zFolder) {
-        ASSERT_EQ(system(("mkdir -p " + zFolder + " && cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
-    }
-    void PutDriver(const std::string& zName, const std::string& zPort, const std::string& zBody) {
-        PutContent(zDir + "/" + zName);
-        PutOptions640WithKeys(zDir + "/" + zName, {"Fire,INPUTPORT_DEVICE_KEYBOARD,KEY_LEFT_CTRL",
-                                                   "MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W"});
-        std::ofstream(zDir + "/" + zName + "/drive.sh")
-            << ZUL2_PROGRAM " Window quiet IP127.0.0.1 Port" << zPort << " Player" << zName << " WinInput >output.txt 2>&1 &\n"
-            << kDriverFunctions << zBody << "kill -TERM $P 2>/dev/null\n" << kDriverEnd;
-    }
-    std::string Window(const std::string& zName) {
-        return "(cd " + zName + " && XDG_RUNTIME_DIR=$PWD xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1; "
-               "touch ../" + zName + "_done) &\n";
-    }
-    std::string zDir;
+    Zul2Round()
+        : WindowClientsTest("/tmp/zul2roundXXXXXX",
+                            {"Fire,INPUTPORT_DEVICE_KEYBOARD,KEY_LEFT_CTRL", "MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W"},
+                            true, true) {}
 };
 
 }  // namespace
@@ -119,17 +96,17 @@ TEST_F(Zul2Round, TwoWindowPlayersAndAPeerPlayARoundWhoseScoreboardsAgreeWithThe
     PutContent(zDir + "/server");
     // No warm-up and a round of two minutes' objective time: the windows and Pia play in it.
     std::ofstream(zDir + "/server/networkconfig.cfg", std::ios::binary | std::ios::app) << "lo warmup 0\r\nlo objtime 2\r\n";
-    PutDriver("Anna", zPort,
+    PutDriver("Anna", "Anna", zPort,
               std::string(kJoinAndSpawn) + "xdotool keydown w; sleep 1; xdotool keyup w\nsleep 1\ntouch ../Anna_spawned\n" +
                   AwaitFile("peer_done", 300) + kBackInTheRestartedMap);
-    PutDriver("Bert", zPort,
+    PutDriver("Bert", "Bert", zPort,
               AwaitFile("Anna_spawned", 240) + kJoinAndSpawn + "touch ../Bert_spawned\n" + AwaitFile("peer_done", 300) +
                   kBackInTheRestartedMap);
     std::ofstream(zDir + "/run.sh") << "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" << zPort
                                     << " >output.txt 2>&1) &\nS=$!\n"
                                        "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log "
                                        "2>/dev/null && break; sleep 1; done\n"
-                                    << Window("Anna") << "sleep 2\n" << Window("Bert")
+                                    << Client("Anna") << "sleep 2\n" << Client("Bert")
                                     << "for i in $(seq 300); do [ -e Anna_spawned ] && [ -e Bert_spawned ] && break; sleep 1; done\n"
                                        "timeout 300 python3 " ZUL_PEER_SCRIPT " " << zPort
                                     << " --hunt Anna --spawn 310:0,-40 --spawn 311:6,8 --round 150 --log server/Multiplayer.log"

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "e2e/display/window_clients.h"
 #include "e2e/display/window_driver.h"
 #include "support/free_port.h"
 
@@ -42,39 +43,12 @@ std::string WaitFor(const std::string& zFile) {
            "[ -e ../" + zFile + " ] || echo 'not seen: " + zFile + "' >>drive.txt\n";
 }
 
-class Zul2TwoClients : public ::testing::Test {
+class Zul2TwoClients : public WindowClientsTest {
 protected:
-    void SetUp() override {
-        if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import"))
-            GTEST_SKIP() << "needs xvfb-run, xdotool and ImageMagick";
-        char zTemplate[] = "/tmp/zul2twoXXXXXX";
-        ASSERT_TRUE(mkdtemp(zTemplate));
-        zDir = zTemplate;
-    }
-    void TearDown() override {
-        if (!zDir.empty()) {
-            EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
-        }
-    }
-    void PutContent(const std::string& zFolder) {
-        ASSERT_EQ(system(("mkdir -p " + zFolder + " && cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
-    }
-    // A client's driver in its folder: the program in a window of its own X server, then zBody.
-    void PutDriver(const std::string& zName, const std::string& zPlayer, const std::string& zPort, const std::string& zBody) {
-        PutContent(zDir + "/" + zName);
-        PutOptions640WithKeys(zDir + "/" + zName, {"Fire,INPUTPORT_DEVICE_KEYBOARD,KEY_LEFT_CTRL",
-                                                   "MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W",
-                                                   "MoveBackwards,INPUTPORT_DEVICE_KEYBOARD,KEY_S"});
-        std::ofstream(zDir + "/" + zName + "/drive.sh")
-            << ZUL2_PROGRAM " Window quiet IP127.0.0.1 Port" << zPort << " Player" << zPlayer << " WinInput >output.txt 2>&1 &\n"
-            << kDriverFunctions << zBody << "kill -TERM $P 2>/dev/null\n" << kDriverEnd;
-    }
-    std::string Client(const std::string& zName) {
-        // Each program in a runtime folder of its own: one folder holds one game's instance lock.
-        return "(cd " + zName + " && XDG_RUNTIME_DIR=$PWD xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1; "
-               "touch ../" + zName + "_done) &\n";
-    }
-    std::string zDir;
+    Zul2TwoClients()
+        : WindowClientsTest("/tmp/zul2twoXXXXXX",
+                            {"Fire,INPUTPORT_DEVICE_KEYBOARD,KEY_LEFT_CTRL", "MoveForwards,INPUTPORT_DEVICE_KEYBOARD,KEY_W",
+                             "MoveBackwards,INPUTPORT_DEVICE_KEYBOARD,KEY_S"}) {}
 };
 
 }  // namespace

@@ -1,0 +1,61 @@
+// What the whole-program tests of window clients on one dedicated server share: a folder of their
+// own under /tmp, our content in a folder per program, and for each client an options file binding
+// the test's keys and a driver that starts the program in a window of its own X server, runs the
+// test's lines and stops it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/display/window_driver.h"
+
+class WindowClientsTest : public ::testing::Test {
+protected:
+    // zTemplate: the test folder's mkdtemp pattern; azBindings: the keys the clients' profile binds;
+    // isPython: the test also runs the outside peer; isKeptOnFailure: a failed test leaves its folder.
+    WindowClientsTest(const char* zTemplate, std::vector<std::string> azBindings, bool isPython = false,
+                      bool isKeptOnFailure = false)
+        : zTemplate(zTemplate), azBindings(std::move(azBindings)), isPython(isPython), isKeptOnFailure(isKeptOnFailure) {}
+    void SetUp() override {
+        if (!HasCommand("xvfb-run") || !HasCommand("xdotool") || !HasCommand("import") ||
+            (isPython && !HasCommand("python3")))
+            GTEST_SKIP() << "needs xvfb-run, xdotool, ImageMagick" << (isPython ? " and python3" : "");
+        std::vector<char> zFolder(zTemplate.begin(), zTemplate.end());
+        zFolder.push_back('\0');
+        ASSERT_TRUE(mkdtemp(zFolder.data()));
+        zDir = zFolder.data();
+    }
+    void TearDown() override {
+        if (!zDir.empty() && !(isKeptOnFailure && HasFailure())) {
+            EXPECT_EQ(system(("rm -rf " + zDir).c_str()), 0);
+        }
+    }
+    void PutContent(const std::string& zFolder) {
+        ASSERT_EQ(system(("mkdir -p " + zFolder + " && cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
+    }
+    // A client's driver in its folder zName: the program in a window of its own X server as player
+    // zPlayer, then zBody.
+    void PutDriver(const std::string& zName, const std::string& zPlayer, const std::string& zPort, const std::string& zBody) {
+        PutContent(zDir + "/" + zName);
+        PutOptions640WithKeys(zDir + "/" + zName, azBindings);
+        std::ofstream(zDir + "/" + zName + "/drive.sh")
+            << ZUL2_PROGRAM " Window quiet IP127.0.0.1 Port" << zPort << " Player" << zPlayer << " WinInput >output.txt 2>&1 &\n"
+            << kDriverFunctions << zBody << "kill -TERM $P 2>/dev/null\n" << kDriverEnd;
+    }
+    // The line that runs a client's driver in the background; its file zName_done once it is over.
+    std::string Client(const std::string& zName) {
+        // Each program in a runtime folder of its own: one folder holds one game's instance lock.
+        return "(cd " + zName + " && XDG_RUNTIME_DIR=$PWD xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1; "
+               "touch ../" + zName + "_done) &\n";
+    }
+    std::string zDir;
+
+private:
+    std::string zTemplate;
+    std::vector<std::string> azBindings;
+    bool isPython, isKeptOnFailure;
+};
