@@ -49,7 +49,7 @@ NEAR_INTERVAL = 0.070  # the near update interval of bandwidth 300
 LIST_TEXT, LIST_BUY, LIST_ACCOUNT, LIST_EVAL, LIST_ANSWER = 2, 9, 10, 11, 12
 KNIFE, PISTOL, RIFLE = 0, 1, 2  # weapon ids; the shop sells the pistol as item 1
 TEAM_SKINS = {0: "holst1_1", 1: "resg1_1"}  # a joining player's model by his team
-PISTOL_ROUNDS = 7               # the shop's item of 9 mm rounds (the weapons' items, then the rounds')
+PISTOL_ROUNDS = 9               # the shop's item of 9 mm rounds (the weapons' items, then the rounds')
 UNKNOWN_WEAPON = 99             # within the weapon table's range, naming no weapon
 BOMB_AREA = 353                 # the map's bomb area (level task id), open from the third stage
 
