@@ -283,11 +283,6 @@ THE AREAS' COUNTS
 ==============================================================================
 */
 static int NetActBodies_IsServer(void) { return NetManager_IsServer(); }
-static int32 NetActBodies_NetworkIdOf(QTask* ptHuman) {
-    for (NetworkClient* p = NetManager_GetClient(); p; p = NetManager_GetNextClient(p))
-        if (NetGameBodies_GetHuman(p) == ptHuman) return p->nNetworkId;
-    return -1;
-}
 static void NetActBodies_SendAreaCount(QTask* ptArea, int32 nCount, int32 nNetworkId) {
     Server_SendActivate(LevelQTaskID_Find(ptArea), nCount, nNetworkId);
 }
@@ -295,7 +290,7 @@ static void NetActBodies_SendAreaCount(QTask* ptArea, int32 nCount, int32 nNetwo
 static const HumanAreaNetSlots netactbodies_tAreaSlots = [] {
     HumanAreaNetSlots t{};
     t.pfIsServer = NetActBodies_IsServer;
-    t.pfNetworkIdOf = NetActBodies_NetworkIdOf;
+    t.pfNetworkIdOf = NetManager_GetIdOfHuman;
     t.pfSendAreaCount = NetActBodies_SendAreaCount;
     return t;
 }();
