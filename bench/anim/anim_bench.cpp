@@ -8,6 +8,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "../bench_process.h"
 #include "base/error.h"
 #include "support/startup_prefix.h"
 #include "task/qtask.h"
@@ -17,6 +18,7 @@
 static const int32 kHumans = 32;
 static const int32 kBones = 60;
 static const int32 kTicks = 300;
+static const int32 kRounds = 10;
 
 static const char* const kNames[] = {"center", "lower body", "upper body", "shoulders", "head", "upper left arm",
                                      "lower left arm", "left hand", "upper right arm", "lower right arm", "right hand",
@@ -134,15 +136,15 @@ int main() {
     }
 
     double vSink = 0.0;
-    auto tStart = std::chrono::steady_clock::now();
-    for (int32 nTick = 0; nTick < kTicks; nTick++)
-        for (BenchHuman* p : aptHumans) {
-            QTask_TriggerEventOnEachChildNoContext(&p->tObj.tQTask, QTASK_EVENT_RUN);
-            QTask_TriggerEventOnEachChildNoContext(&p->tObj.tQTask, AnimController_GetInterpolateEvent());
-            vSink += p->atBone[kBones - 1].tRotation.vZ;
-        }
-    auto tStop = std::chrono::steady_clock::now();
-    double vEngine = Seconds(tStart, tStop) * 1e9 / ((double)kTicks * kHumans * kBones);
+    // Ours: kTicks / kRounds ticks of every human, the ticks counted on from round to round.
+    auto Engine = [&] {
+        for (int32 nTick = 0; nTick < kTicks / kRounds; nTick++)
+            for (BenchHuman* p : aptHumans) {
+                QTask_TriggerEventOnEachChildNoContext(&p->tObj.tQTask, QTASK_EVENT_RUN);
+                QTask_TriggerEventOnEachChildNoContext(&p->tObj.tQTask, AnimController_GetInterpolateEvent());
+                vSink += p->atBone[kBones - 1].tRotation.vZ;
+            }
+    };
 
     // The same work as a plain loop: per bone, 4 key slerps and 3 blend slerps.
     std::vector<glm::quat> atKey0((size_t)kBones * 4), atKey1((size_t)kBones * 4);
@@ -154,25 +156,45 @@ int main() {
             atKey1[(size_t)(i * kBones + b)] = glm::quat(t1.tValue.vW, t1.tValue.vX, t1.tValue.vY, t1.tValue.vZ);
         }
     std::vector<glm::quat> atPose((size_t)kHumans * kBones);
-    tStart = std::chrono::steady_clock::now();
-    for (int32 nTick = 0; nTick < kTicks; nTick++) {
-        float t = (float)((nTick * 160) % 4800) / 4800.0f, w = (float)nTick / (float)kTicks;
-        for (int32 h = 0; h < kHumans; h++)
-            for (int32 b = 0; b < kBones; b++) {
-                glm::quat q[4];
-                for (int32 i = 0; i < 4; i++) q[i] = glm::slerp(atKey0[(size_t)(i * kBones + b)], atKey1[(size_t)(i * kBones + b)], t);
-                glm::quat tFull = glm::slerp(q[0], q[1], w), tUpper = glm::slerp(q[2], q[3], w);
-                atPose[(size_t)(h * kBones + b)] = glm::slerp(tFull, tUpper, w);
-            }
-        vSink += atPose[(size_t)nTick % atPose.size()].z;
-    }
-    tStop = std::chrono::steady_clock::now();
-    double vPlain = Seconds(tStart, tStop) * 1e9 / ((double)kTicks * kHumans * kBones);
+    int32 nPlainTick = 0;
+    auto Plain = [&] {
+        for (int32 n = 0; n < kTicks / kRounds; n++, nPlainTick++) {
+            int32 nTick = nPlainTick;
+            float t = (float)((nTick * 160) % 4800) / 4800.0f, w = (float)nTick / (float)kTicks;
+            for (int32 h = 0; h < kHumans; h++)
+                for (int32 b = 0; b < kBones; b++) {
+                    glm::quat q[4];
+                    for (int32 i = 0; i < 4; i++) q[i] = glm::slerp(atKey0[(size_t)(i * kBones + b)], atKey1[(size_t)(i * kBones + b)], t);
+                    glm::quat tFull = glm::slerp(q[0], q[1], w), tUpper = glm::slerp(q[2], q[3], w);
+                    atPose[(size_t)(h * kBones + b)] = glm::slerp(tFull, tUpper, w);
+                }
+            vSink += atPose[(size_t)nTick % atPose.size()].z;
+        }
+    };
 
-    std::printf("human animation, %d humans x 7 animators x %d bones, %d ticks (checksum %.3f)\n", kHumans, kBones, kTicks, vSink);
-    std::printf("  %-44s %8.1f ns/bone\n", "controllers and blenders (Run + Interpolate)", vEngine);
-    std::printf("  %-44s %8.1f ns/bone\n", "plain loop, 7 glm slerps per bone", vPlain);
-    std::printf("  ratio %.2f (aim: within 1.3)\n", vEngine / vPlain);
+    // The two in turn over kRounds rounds, the side that goes first alternating, ns per bone.
+    auto BoneNs = [&](auto&& pfRun) {
+        auto tStart = std::chrono::steady_clock::now();
+        pfRun();
+        return Seconds(tStart, std::chrono::steady_clock::now()) * 1e9 / ((double)(kTicks / kRounds) * kHumans * kBones);
+    };
+    std::vector<double> avEngine, avPlain;
+    for (int32 nRound = 0; nRound < kRounds; nRound++) {
+        if (nRound % 2 == 0) {
+            avEngine.push_back(BoneNs(Engine));
+            avPlain.push_back(BoneNs(Plain));
+        } else {
+            avPlain.push_back(BoneNs(Plain));
+            avEngine.push_back(BoneNs(Engine));
+        }
+    }
+
+    std::printf("human animation, %d humans x 7 animators x %d bones, %d ticks in %d rounds (checksum %.3f)\n", kHumans, kBones,
+                kTicks, kRounds, vSink);
+    std::printf("  %-44s %8.1f ns/bone\n", "controllers and blenders (Run + Interpolate)", Median(avEngine));
+    std::printf("  %-44s %8.1f ns/bone\n", "plain loop, 7 glm slerps per bone", Median(avPlain));
+    std::printf("  aim: within 1.3\n");
+    PrintPair("  animators / plain loop", avEngine, avPlain, "ns/bone");
 
     for (BenchHuman* p : aptHumans) {
         HumanAnim_Release(&p->tObj.tQTask);
