@@ -3,7 +3,8 @@
 // status messages typing their texts, ten text-scroller lines shown and the mission timer, against
 // the same frame (swap and render) with the HUD off; and the allocations of a HUD frame (through
 // new and through the engine's allocator) once the texts exist. Aim: under 0.3 ms a frame added,
-// no allocation. Figures are the best of several rounds of 500 frames, the two kinds in turn.
+// no allocation. Figures are rounds of 500 frames, the two kinds in turn, summed up as
+// minimum, median and maximum.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "../bench_alloc.h"
+#include "../bench_process.h"
 #include "../bench_statusscreen.h"
 #include "app/textgrid.h"
 #include "base/appcontext.h"
@@ -81,19 +84,32 @@ int main(void) {
     long nFrameNews = g_nBenchNews - nNews;
     uint32 nFrameMem = Mem_GetNextAllocID() - nMem;
 
-    double vBestHud = 1e30, vBestOff = 1e30;
+    // The two kinds in turn, the one that goes first alternating from round to round.
+    std::vector<double> avHud, avOff, avAdded;
     for (int r = 0; r < BENCH_ROUNDS; r++) {
-        double vHud = Bench_Round(ptHud, ptTimer), vOff = Bench_Round(nullptr, nullptr);
-        if (vHud < vBestHud) vBestHud = vHud;
-        if (vOff < vBestOff) vBestOff = vOff;
+        double vHud, vOff;
+        if (r % 2 == 0) {
+            vHud = Bench_Round(ptHud, ptTimer);
+            vOff = Bench_Round(nullptr, nullptr);
+        } else {
+            vOff = Bench_Round(nullptr, nullptr);
+            vHud = Bench_Round(ptHud, ptTimer);
+        }
+        avHud.push_back(vHud / 1000.0);
+        avOff.push_back(vOff / 1000.0);
+        avAdded.push_back((vHud - vOff) / 1000.0);
     }
     int nUsed = 0;
     for (int i = 0; i < STATUSMESSAGESCREEN_SLOTS; i++) nUsed += StatusMessageScreen_GetSlot(i)->isUsed;
     const StatusMessageSlot* ptSlot = StatusMessageScreen_GetSlot(0);
     printf("HUD texts: %d messages typing (%d of %d characters typed), %d scroller lines, the timer\n", nUsed,
            ptSlot ? ptSlot->nTyped : 0, ptSlot ? ptSlot->nLength : 0, TEXTSCROLLER_LINES);
-    printf("Frame with the HUD: %.1f us; with the HUD off (reference): %.1f us; the HUD adds %.1f us (aim: under 300)\n",
-           vBestHud / 1000.0, vBestOff / 1000.0, (vBestHud - vBestOff) / 1000.0);
+    Spread tAdded = SpreadOf(avAdded);
+    printf("Frame with the HUD: %.1f us; with the HUD off (reference): %.1f us (medians of %d rounds)\n", Median(avHud),
+           Median(avOff), BENCH_ROUNDS);
+    printf("The HUD adds %.1f min %.1f median %.1f max us a frame (aim: under 300)\n", tAdded.vMin, tAdded.vMedian,
+           tAdded.vMax);
+    PrintPair("HUD frame / frame with the HUD off", avHud, avOff, "us");
     printf("Allocations in a HUD frame: %ld through new, %u through the engine's allocator (aim: 0)\n", nFrameNews,
            nFrameMem);
 
