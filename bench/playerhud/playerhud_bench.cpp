@@ -2,8 +2,8 @@
 // one frame of the player's whole display at 640 x 480 on the null device (the health, visibility
 // and stance panels, the progress bar, the damage flash and the white-out) followed by a sniper
 // scope's picture, against a plain loop that draws the same sprites, rectangles and lines with
-// the 2-D calls directly. Aim: within 1.5 times the plain loop. Figures are the best of several
-// rounds of 500 frames, the two kinds in turn.
+// the 2-D calls directly. Aim: within 1.5 times the plain loop. Figures are rounds of 500 frames,
+// the two kinds in turn, summed up as minimum, median and maximum.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../bench_alloc.h"
+#include "../bench_process.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerhud.h"
 #include "gameplay/weapons/fire/sniperoverlay.h"
@@ -136,15 +137,21 @@ int main(void) {
     for (int i = 0; i < 50; i++) Bench_HudFrame(), Bench_PlainFrame();
 
     const int nHudCalls = Bench_DrawCalls(Bench_HudFrame), nPlainCalls = Bench_DrawCalls(Bench_PlainFrame);
-    double vBestHud = 1e30, vBestPlain = 1e30;
+    // The two kinds in turn, the one that goes first alternating from round to round.
+    std::vector<double> avHud, avPlain;
     for (int r = 0; r < BENCH_ROUNDS; r++) {
-        const double vHud = Bench_Round(Bench_HudFrame), vPlain = Bench_Round(Bench_PlainFrame);
-        if (vHud < vBestHud) vBestHud = vHud;
-        if (vPlain < vBestPlain) vBestPlain = vPlain;
+        if (r % 2 == 0) {
+            avHud.push_back(Bench_Round(Bench_HudFrame) / 1000.0);
+            avPlain.push_back(Bench_Round(Bench_PlainFrame) / 1000.0);
+        } else {
+            avPlain.push_back(Bench_Round(Bench_PlainFrame) / 1000.0);
+            avHud.push_back(Bench_Round(Bench_HudFrame) / 1000.0);
+        }
     }
     printf("Player HUD and scope frame: %.1f us, %d draw calls; plain 2-D loop of the same elements (reference): "
-           "%.1f us, %d draw calls; ratio %.2f (aim: within 1.5)\n",
-           vBestHud / 1000.0, nHudCalls, vBestPlain / 1000.0, nPlainCalls, vBestHud / vBestPlain);
+           "%.1f us, %d draw calls (medians of %d rounds; aim: within 1.5)\n",
+           Median(avHud), nHudCalls, Median(avPlain), nPlainCalls, BENCH_ROUNDS);
+    PrintPair("HUD and scope frame / plain 2-D loop", avHud, avPlain, "us");
 
     RenderView_Free(&g_tView);
     HumanPlayer_SetHudSprites(nullptr);
