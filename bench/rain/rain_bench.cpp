@@ -1,13 +1,15 @@
 // Rain benchmark: the per-frame work of the rain with 1,000 objects in the world around the camera
 // (spheres answering traces): the 144 column probes, the quads of 80 drops, the visible cells
 // queued and drawn on the null device, in ns per frame; beside it the reference of the same 144
-// probes made one column at a time (what probing the ring in one batch saves).
+// probes made one column at a time (what probing the ring in one batch saves), beside the ring's
+// probes alone; the three in turn over rounds.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
 
+#include "../bench_process.h"
 #include "environment/rain.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
@@ -98,11 +100,9 @@ int main() {
     RenderViewClip& tClip = RenderQueue_GetCurrentView()->tClipNode;
     tClip.vLeft = 0, tClip.vTop = 0, tClip.vRight = 640, tClip.vBottom = 480;
 
-    const int nFrames = 2000;
+    const int nFrames = 2000, nRounds = 5;
     long nCells = 0, nQuads = 0;
-    double vBest = 1e300, vBestReference = 1e300;
-    for (int nRound = 0; nRound < 5; nRound++) {
-        double t0 = Now();
+    auto Frames = [&] {
         for (int f = 0; f < nFrames; f++) {
             Look(f * 40.0, f * 25.0, f * 0.01);
             SortRender_SetList(ptList);
@@ -119,9 +119,16 @@ int main() {
             tNode.ptList = ptList;
             SortRender_Draw(&tNode);  // the frame's end: the shared data area starts again
         }
-        vBest = std::fmin(vBest, (Now() - t0) / nFrames);
-        // Reference: the 144 probes of a frame, one column a call.
-        t0 = Now();
+    };
+    // Ours for the probes alone: the ring probed in one batch and its columns stored.
+    auto Grids = [&] {
+        for (int f = 0; f < nFrames; f++) {
+            Vector3d c = {f * 40.0, f * 25.0, 1.7 * 4096.0};
+            Rain_UpdateGrid(ptRain, &c);
+        }
+    };
+    // Reference: the 144 probes of a frame, one column a call.
+    auto Probes = [&] {
         for (int f = 0; f < nFrames; f++) {
             Vector3d c = {f * 40.0, f * 25.0, 1.7 * 4096.0};
             for (int q = 0; q < 144; q++) {
@@ -131,12 +138,29 @@ int main() {
                 World_ProbeNextZ(ptWorld, &tStart, &vLength, &tResult, 1, WORLD_NO_FILTER_EVENT, nullptr, 0xFFFFFFFFu);
             }
         }
-        vBestReference = std::fmin(vBestReference, (Now() - t0) / nFrames);
-    }
+    };
+    auto FrameNs = [&](auto&& pfRun) {
+        double t0 = Now();
+        pfRun();
+        return (Now() - t0) * 1e9 / nFrames;
+    };
+    // The three in turn, the one that goes first rotating from round to round.
+    std::vector<double> avFrame, avGrid, avProbes;
+    for (int nRound = 0; nRound < nRounds; nRound++)
+        for (int k = 0; k < 3; k++) switch ((nRound + k) % 3) {
+                case 0: avFrame.push_back(FrameNs(Frames)); break;
+                case 1: avGrid.push_back(FrameNs(Grids)); break;
+                default: avProbes.push_back(FrameNs(Probes)); break;
+            }
     printf("rain frame (144 probes, 80 drops x 32 quads, cells queued and drawn on the null device), 1,000 world "
            "objects: %.0f ns/frame; %.1f cells and %.0f quads drawn a frame\n",
-           vBest * 1e9, (double)nCells / (5.0 * nFrames), (double)nQuads / (5.0 * nFrames));
-    printf("reference: the same 144 probes one column a call: %.0f ns/frame (probes alone)\n", vBestReference * 1e9);
+           Median(avFrame), (double)nCells / ((double)nRounds * nFrames), (double)nQuads / ((double)nRounds * nFrames));
+    printf("the ring's 144 probes in one batch, columns stored: %.0f ns/frame\n", Median(avGrid));
+    printf("reference: the same 144 probes one column a call: %.0f ns/frame (probes alone; the whole frame does more:\n"
+           "  the drops' simulation, their quads, the cells queued and drawn)\n",
+           Median(avProbes));
+    PrintPair("ring probed in one batch / one a call", avGrid, avProbes, "ns/frame");
+    PrintPair("whole frame / probes one a call", avFrame, avProbes, "ns/frame");
     SortRender_FreeList(ptList);
     Rain_Delete(ptRain, ptWorld);
     ptDevice->Release();
