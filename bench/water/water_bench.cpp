@@ -1,11 +1,14 @@
 // Water mesh benchmark: the per-frame draw of one water body (half side 100 m) with four wave
 // layers on the null device, for "Detail" 0.4, 0.2, 0.1, 0.05 and camera heights 2 m, 10 m and
 // 50 m, looking ahead and 30 degrees down: ns per frame and vertices. The reference is the row of
-// the default "Detail" 0.2: every row prints its cost relative to it at the same height.
+// the default "Detail" 0.2: every row prints its cost relative to it at the same height, the four
+// in turn over rounds.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "../bench_process.h"
 #include "environment/waterrender.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3d8/d3d8_null.h"
@@ -64,22 +67,29 @@ int main() {
     for (int i = 0; i < 9; i++) c.afAxes[i] = axes[i];
     c.vTanX = 1.0f, c.vTanY = 0.75f, c.vNear = 409.6f, c.vWorldScale = 0.001f;
     printf("water mesh, one body of 200 m x 200 m with four waves, drawn on the null device:\n");
-    printf("%8s %8s %12s %9s %s\n", "height", "Detail", "ns/frame", "vertices", "vs Detail 0.2");
+    printf("reference: the same draw at the default Detail 0.2 (no outside mesher does this work); each row is\n"
+           "  ours at another Detail against it, the four in turn over 5 rounds, the one that goes first rotating\n");
+    printf("%8s %8s %12s %9s\n", "height", "Detail", "ns/frame", "vertices");
+    const float avDetails[4] = {0.2f, 0.4f, 0.1f, 0.05f};
     for (float vHeight : {2.0f, 10.0f, 50.0f}) {
         tInfo.avCentre[2] = -vHeight * 4096.0f;
-        double vReference = 0.0;
-        for (float vDetail : {0.2f, 0.4f, 0.1f, 0.05f}) {
-            tInfo.vDetail = vDetail;
-            double vBest = 1e30;
-            for (int r = 0; r < 5; r++) {
+        std::vector<double> avNs[4];
+        int anVertices[4] = {0, 0, 0, 0};
+        for (int r = 0; r < 5; r++)
+            for (int k = 0; k < 4; k++) {
+                int n = (r + k) % 4;
+                tInfo.vDetail = avDetails[n];
                 const int N = 40;
                 double t0 = Now();
                 for (int i = 0; i < N; i++) WaterRender_DrawOn(d, &tInfo, &c);
-                vBest = std::fmin(vBest, (Now() - t0) / N);
+                avNs[n].push_back((Now() - t0) / N * 1e9);
+                anVertices[n] = WaterRender_GetStats()->nVertices;
             }
-            if (vDetail == 0.2f) vReference = vBest;
-            printf("%7.0fm %8.2f %12.0f %9d %8.2fx\n", vHeight, vDetail, vBest * 1e9, WaterRender_GetStats()->nVertices,
-                   vBest / vReference);
+        for (int n = 0; n < 4; n++) printf("%7.0fm %8.2f %12.0f %9d\n", vHeight, avDetails[n], Median(avNs[n]), anVertices[n]);
+        for (int n = 1; n < 4; n++) {
+            char zLabel[64];
+            snprintf(zLabel, sizeof(zLabel), "  %.0f m: Detail %.2f / Detail 0.20", vHeight, avDetails[n]);
+            PrintPair(zLabel, avNs[n], avNs[0], "ns/frame");
         }
     }
     WaterRender_ReleaseDeviceObjects();
