@@ -5,7 +5,7 @@
 // the one task record: none per shard), and us per tick of the 1000 falling shards. Reference: the
 // polygon-list object drawing 1000 prepared triangles on the null device.
 // Birds: 20 flocks of 100 birds, each tick moving every bird; us per tick of all 20, and the
-// allocations per tick (none).
+// allocations per tick (none). The three run in turn over rounds.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "app/taskparams.h"
 #include "base/mem.h"
 #include "../bench_alloc.h"
+#include "../bench_process.h"
 #include "game/game.h"
 #include "gameplay/objects/effects/birdflock.h"
 #include "gameplay/weapons/effects/glassshatter.h"
@@ -27,6 +28,7 @@
 #define BENCH_BREAKS 200
 #define BENCH_FLOCKS 20
 #define BENCH_FLOCK_TICKS 2000
+#define BENCH_ROUNDS 10
 
 int main() {
     ScratchFolder tFolder;
@@ -53,34 +55,6 @@ int main() {
     k.vSpeed = 10.0f;
     k.isCull = 1;
 
-    double vBreakNs = 0.0, vTickNs = 0.0;
-    long nNews = 0;
-    uint32 nAllocs = 0;
-    int32 nShards = 0;
-    for (int n = 0; n < BENCH_BREAKS; n++) {
-        const long nNewsBefore = g_nBenchNews;
-        const uint32 nAllocBefore = Mem_GetNextAllocID();
-        const double t0 = NowNs();
-        GlassShatter* g = GlassShatter_Break(ptRoot, &tMesh, &k, nullptr);
-        const double t1 = NowNs();
-        nNews += g_nBenchNews - nNewsBefore;
-        nAllocs += Mem_GetNextAllocID() - nAllocBefore;
-        vBreakNs += t1 - t0;
-        nShards = g->nShards;
-        const double t2 = NowNs();
-        for (int i = 0; i < GLASSSHATTER_TICKS - 1; i++) QTask_TriggerQTaskEventNoContext(&g->tQTask, QTASK_EVENT_RUN);
-        vTickNs += NowNs() - t2;
-        QTask_Delete(&g->tQTask);
-    }
-
-    // The reference: the same 1000 triangles drawn by a polygon-list object on the null device.
-    NullDisplay_SetMode(640, 480);
-    GlassShatter* g = GlassShatter_Break(ptRoot, &tMesh, &k, nullptr);
-    const double t4 = NowNs();
-    for (int n = 0; n < BENCH_BREAKS; n++) PolyListDynCubeObj_Draw(g->ptPolyList);
-    const double vDrawNs = (NowNs() - t4) / BENCH_BREAKS;
-    QTask_Delete(&g->tQTask);
-
     // The flocks.
     std::vector<BirdFlock*> aptFlock;
     for (int f = 0; f < BENCH_FLOCKS; f++) {
@@ -89,27 +63,77 @@ int main() {
         QTask_TriggerQTaskEvent(&p->tDynCubeObj.tQObj.tQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
         aptFlock.push_back(p);
     }
-    const long nFlockNewsBefore = g_nBenchNews;
-    const uint32 nFlockAllocBefore = Mem_GetNextAllocID();
-    const double t6 = NowNs();
-    for (int n = 0; n < BENCH_FLOCK_TICKS; n++)
-        for (BirdFlock* p : aptFlock) QTask_TriggerQTaskEventNoContext(&p->tDynCubeObj.tQObj.tQTask, QTASK_EVENT_RUN);
-    const double vFlockNs = (NowNs() - t6) / BENCH_FLOCK_TICKS;
-    const long nFlockNews = g_nBenchNews - nFlockNewsBefore;
-    const uint32 nFlockAllocs = Mem_GetNextAllocID() - nFlockAllocBefore;
+    // The reference's pane: the same 1000 triangles drawn by a polygon-list object on the null device.
+    NullDisplay_SetMode(640, 480);
+    GlassShatter* ptDrawn = GlassShatter_Break(ptRoot, &tMesh, &k, nullptr);
+
+    // Each round: its share of the breaks (each followed by its falling ticks), as many reference
+    // draws, and its share of the flock ticks, the three in turn, the one that goes first rotating.
+    std::vector<double> avBreakUs, avTickUs, avDrawUs, avFlockUs;
+    long nNews = 0, nFlockNews = 0;
+    uint32 nAllocs = 0, nFlockAllocs = 0;
+    int32 nShards = 0;
+    const int nBreaks = BENCH_BREAKS / BENCH_ROUNDS, nFlockTicks = BENCH_FLOCK_TICKS / BENCH_ROUNDS;
+    auto Breaks = [&] {
+        double vBreakNs = 0.0, vTickNs = 0.0;
+        for (int n = 0; n < nBreaks; n++) {
+            const long nNewsBefore = g_nBenchNews;
+            const uint32 nAllocBefore = Mem_GetNextAllocID();
+            const double t0 = NowNs();
+            GlassShatter* g = GlassShatter_Break(ptRoot, &tMesh, &k, nullptr);
+            const double t1 = NowNs();
+            nNews += g_nBenchNews - nNewsBefore;
+            nAllocs += Mem_GetNextAllocID() - nAllocBefore;
+            vBreakNs += t1 - t0;
+            nShards = g->nShards;
+            const double t2 = NowNs();
+            for (int i = 0; i < GLASSSHATTER_TICKS - 1; i++) QTask_TriggerQTaskEventNoContext(&g->tQTask, QTASK_EVENT_RUN);
+            vTickNs += NowNs() - t2;
+            QTask_Delete(&g->tQTask);
+        }
+        avBreakUs.push_back(vBreakNs / nBreaks / 1000.0);
+        avTickUs.push_back(vTickNs / nBreaks / (GLASSSHATTER_TICKS - 1) / 1000.0);
+    };
+    auto Draws = [&] {
+        const double t0 = NowNs();
+        for (int n = 0; n < nBreaks; n++) PolyListDynCubeObj_Draw(ptDrawn->ptPolyList);
+        avDrawUs.push_back((NowNs() - t0) / nBreaks / 1000.0);
+    };
+    auto Flocks = [&] {
+        const long nFlockNewsBefore = g_nBenchNews;
+        const uint32 nFlockAllocBefore = Mem_GetNextAllocID();
+        const double t0 = NowNs();
+        for (int n = 0; n < nFlockTicks; n++)
+            for (BirdFlock* p : aptFlock) QTask_TriggerQTaskEventNoContext(&p->tDynCubeObj.tQObj.tQTask, QTASK_EVENT_RUN);
+        const double vNs = NowNs() - t0;
+        nFlockNews += g_nBenchNews - nFlockNewsBefore;
+        nFlockAllocs += Mem_GetNextAllocID() - nFlockAllocBefore;
+        avFlockUs.push_back(vNs / nFlockTicks / 1000.0);
+    };
+    for (int r = 0; r < BENCH_ROUNDS; r++)
+        for (int j = 0; j < 3; j++) switch ((r + j) % 3) {
+                case 0: Breaks(); break;
+                case 1: Draws(); break;
+                default: Flocks(); break;
+            }
+    QTask_Delete(&ptDrawn->tQTask);
     double vSum = 0.0;
     for (BirdFlock* p : aptFlock) vSum += p->atBird[99].tPosition.vX;
 
-    printf("glass: a 14 m pane broken into %d shards, %d breaks\n", nShards, BENCH_BREAKS);
+    printf("glass: a 14 m pane broken into %d shards, %d breaks in %d rounds\n", nShards, nBreaks * BENCH_ROUNDS, BENCH_ROUNDS);
     printf("  break                  %8.1f us per break   (%.1f engine and %.1f new allocations per break; aim: under 2000 us)\n",
-           vBreakNs / BENCH_BREAKS / 1000.0, (double)nAllocs / BENCH_BREAKS, (double)nNews / BENCH_BREAKS);
-    printf("  falling tick           %8.1f us per tick of %d shards\n", vTickNs / BENCH_BREAKS / (GLASSSHATTER_TICKS - 1) / 1000.0,
-           nShards);
+           Median(avBreakUs), (double)nAllocs / (nBreaks * BENCH_ROUNDS), (double)nNews / (nBreaks * BENCH_ROUNDS));
+    printf("  falling tick           %8.1f us per tick of %d shards\n", Median(avTickUs), nShards);
     printf("  reference: draw        %8.1f us per 1000 prepared triangles (polygon-list object, null device)\n",
-           vDrawNs / 1000.0);
+           Median(avDrawUs));
     printf("birds: %d flocks of 100 birds\n", BENCH_FLOCKS);
     printf("  tick                   %8.1f us per tick of all flocks   (%ld new, %u engine allocations in %d ticks; sum %.0f)\n",
-           vFlockNs / 1000.0, nFlockNews, nFlockAllocs, BENCH_FLOCK_TICKS, vSum);
+           Median(avFlockUs), nFlockNews, nFlockAllocs, nFlockTicks * BENCH_ROUNDS, vSum);
+    printf("the reference draws the 1000 triangles of a pane already cut; ours does other work: the break cuts the\n"
+           "  pane and builds its shards, the tick moves 1000 shards, the flock tick moves 2000 birds (no bird reference)\n");
+    PrintPair("  break / reference draw", avBreakUs, avDrawUs, "us");
+    PrintPair("  falling tick / reference draw", avTickUs, avDrawUs, "us");
+    PrintPair("  flock tick / reference draw", avFlockUs, avDrawUs, "us");
 
     QTask_Delete(ptRoot);
     World_Delete(World_ptCurrentWorld);
