@@ -8,12 +8,14 @@
 // both figures alike.
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "base/mem.h"
 #include "game/game.h"
 #include "game/gameslots.h"
 #include "gameplay/weapons/projectiles/gunshot.h"
 #include "../bench_alloc.h"
+#include "../bench_process.h"
 #include "support/startup_prefix.h"
 #include "support/test_wall.h"
 #include "support/weapon_owner_fake.h"
@@ -23,6 +25,7 @@
 
 #define BENCH_TICKS 200
 #define BENCH_PER_TICK 1000
+#define BENCH_ROUNDS 10
 
 static WeaponOwnerFake bench_tOwner;
 
@@ -65,47 +68,69 @@ int main() {
     tRequest.vRange = 100.0f;
     tRequest.ptParameters = &ptParams->tQTask;
 
-    // ---- the shot
-    uint32 nAllocBefore = Mem_GetNextAllocID();
-    long nNewsBefore = g_nBenchNews;
-    World_tQueryStats.nTraceCalls = 0;
-    const int64 nBullets = (int64)BENCH_TICKS * BENCH_PER_TICK;
-    double t0 = NowNs();
-    for (int64 n = 0; n < nBullets;) {
-        for (int k = 0; k < GUNSHOT_MAX_TRACES && n < nBullets; k++, n++)
-            QTaskType_TriggerOptionalEvent(GunShot_GetTaskType(), Weapon_GetCreateProjectileEvent(), &tRequest);
-        QTask_TriggerOptionalQTaskEventNoContext(&ptShot->tQTask, QTASK_EVENT_RUN);
-    }
-    double t1 = NowNs();
-    uint32 nAllocs = Mem_GetNextAllocID() - nAllocBefore;
-    long nNews = g_nBenchNews - nNewsBefore;
-    int32 nTraces = World_tQueryStats.nTraceCalls;
-    if (nTraces != nBullets * 3) {
-        fprintf(stderr, "gunshot_bench: %d traces for %lld bullets, expected three each\n", nTraces, (long long)nBullets);
-        return 1;
-    }
+    // ---- the shot: a round's share of the ticks
+    const int64 nBullets = (int64)BENCH_TICKS * BENCH_PER_TICK, nRoundBullets = nBullets / BENCH_ROUNDS;
+    uint32 nAllocs = 0;
+    long nNews = 0;
+    int64 nTraces = 0;
+    auto Shots = [&] {
+        int32 nTracesBefore = World_tQueryStats.nTraceCalls;
+        uint32 nAllocBefore = Mem_GetNextAllocID();
+        long nNewsBefore = g_nBenchNews;
+        for (int64 n = 0; n < nRoundBullets;) {
+            for (int k = 0; k < GUNSHOT_MAX_TRACES && n < nRoundBullets; k++, n++)
+                QTaskType_TriggerOptionalEvent(GunShot_GetTaskType(), Weapon_GetCreateProjectileEvent(), &tRequest);
+            QTask_TriggerOptionalQTaskEventNoContext(&ptShot->tQTask, QTASK_EVENT_RUN);
+        }
+        nAllocs += Mem_GetNextAllocID() - nAllocBefore;
+        nNews += g_nBenchNews - nNewsBefore;
+        nTraces += World_tQueryStats.nTraceCalls - nTracesBefore;
+    };
 
     // ---- the reference: the same three segments a bullet traces, through the world alone
     const Vector3d atStarts[3] = {{0, 0, 4096.0}, {10.0 * 4096.0 + GUNSHOT_STEP, 0, 4096.0},
                                   {20.0 * 4096.0 + GUNSHOT_STEP, 0, 4096.0}};
     const Vector3d tEnd = {100.0 * 4096.0, 0, 4096.0};
     int64 nHits = 0;
-    double t2 = NowNs();
-    for (int64 n = 0; n < nBullets; n++)
-        for (const Vector3d& tStart : atStarts) {
-            TraceResult tHit;
-            uint8 abFilter[24] = {1};
-            World_TraceLines(ptWorld, &tStart, &tEnd, &tHit, 1, ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE),
-                             abFilter, GUNSHOT_TRACE_MASK);
-            nHits += tHit.isHit;
+    auto Traces = [&] {
+        for (int64 n = 0; n < nRoundBullets; n++)
+            for (const Vector3d& tStart : atStarts) {
+                TraceResult tHit;
+                uint8 abFilter[24] = {1};
+                World_TraceLines(ptWorld, &tStart, &tEnd, &tHit, 1,
+                                 ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_COLLISION_EVALUATE), abFilter, GUNSHOT_TRACE_MASK);
+                nHits += tHit.isHit;
+            }
+    };
+
+    // The two in turn, the one that goes first alternating, ns per bullet.
+    auto BulletNs = [&](auto&& pfRun) {
+        double t0 = NowNs();
+        pfRun();
+        return (NowNs() - t0) / (double)nRoundBullets;
+    };
+    std::vector<double> avShot, avTrace;
+    for (int r = 0; r < BENCH_ROUNDS; r++) {
+        if (r % 2 == 0) {
+            avShot.push_back(BulletNs(Shots));
+            avTrace.push_back(BulletNs(Traces));
+        } else {
+            avTrace.push_back(BulletNs(Traces));
+            avShot.push_back(BulletNs(Shots));
         }
-    double t3 = NowNs();
-    printf("gun shot: %d bullets a tick for %d ticks, two penetrations each (%lld reference hits)\n", BENCH_PER_TICK,
-           BENCH_TICKS, (long long)nHits);
-    printf("  gun shot          %8.1f ns per bullet   (%u engine allocations, %ld new, over %lld bullets)\n",
-           (t1 - t0) / (double)nBullets, nAllocs, nNews, (long long)nBullets);
-    printf("  World_TraceLines  %8.1f ns per bullet   (the same 3 segments)\n", (t3 - t2) / (double)nBullets);
-    printf("  ratio             %8.2f (aim: within 1.3)\n", (t1 - t0) / (t3 - t2));
+    }
+    if (nTraces != nBullets * 3) {
+        fprintf(stderr, "gunshot_bench: %lld traces for %lld bullets, expected three each\n", (long long)nTraces,
+                (long long)nBullets);
+        return 1;
+    }
+    printf("gun shot: %d bullets a tick for %d ticks in %d rounds, two penetrations each (%lld reference hits)\n",
+           BENCH_PER_TICK, BENCH_TICKS, BENCH_ROUNDS, (long long)nHits);
+    printf("  gun shot          %8.1f ns per bullet   (%u engine allocations, %ld new, over %lld bullets)\n", Median(avShot),
+           nAllocs, nNews, (long long)nBullets);
+    printf("  World_TraceLines  %8.1f ns per bullet   (the same 3 segments)\n", Median(avTrace));
+    printf("  aim: within 1.3\n");
+    PrintPair("  gun shot / World_TraceLines", avShot, avTrace, "ns/bullet");
 
     QTask_Delete(ptRoot);
     ptWorld->ptOutOfTreeObjects = nullptr;

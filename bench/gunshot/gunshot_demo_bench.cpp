@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/levelqtaskid.h"
 #include "base/mem.h"
@@ -28,9 +29,11 @@
 #include "world/worldquery.h"
 #include "../bench_alloc.h"
 #include "../bench_demolevel.h"
+#include "../bench_process.h"
 
 #define BENCH_TICKS 100
 #define BENCH_PER_TICK 1000
+#define BENCH_ROUNDS 10
 #define BENCH_METRE 4096.0
 
 // One bullet's segments through the world alone, at most nMost of them (where the shot's bullet
@@ -89,39 +92,62 @@ int main() {
         if (GameMaterial* m = Material_Get(i))
             for (int k = 0; k < 2; k++) aeEffect[i][k] = m->atEffect[k].eType, m->atEffect[k].eType = 0;
 
-    // ---- the shot
-    const uint32 nAllocBefore = Mem_GetNextAllocID();
-    const long nNewsBefore = g_nBenchNews;
-    World_tQueryStats.nTraceCalls = 0;
-    const int64 nBullets = (int64)BENCH_TICKS * BENCH_PER_TICK;
-    const double t0 = NowNs();
-    for (int64 n = 0; n < nBullets;) {
-        for (int k = 0; k < GUNSHOT_MAX_TRACES && n < nBullets; k++, n++)
-            QTaskType_TriggerOptionalEvent(GunShot_GetTaskType(), Weapon_GetCreateProjectileEvent(), &tRequest);
-        QTask_TriggerOptionalQTaskEventNoContext(&ptShot->tQTask, QTASK_EVENT_RUN);
-    }
-    const double t1 = NowNs();
-    const uint32 nAllocs = Mem_GetNextAllocID() - nAllocBefore;
-    const long nNews = g_nBenchNews - nNewsBefore;
-    const int32 nShotTraces = World_tQueryStats.nTraceCalls;
+    // ---- the shot: a round's share of the ticks
+    const int64 nBullets = (int64)BENCH_TICKS * BENCH_PER_TICK, nRoundBullets = nBullets / BENCH_ROUNDS;
+    uint32 nAllocs = 0;
+    long nNews = 0;
+    int64 nShotTraces = 0;
+    auto Shots = [&] {
+        const int32 nTracesBefore = World_tQueryStats.nTraceCalls;
+        const uint32 nAllocBefore = Mem_GetNextAllocID();
+        const long nNewsBefore = g_nBenchNews;
+        for (int64 n = 0; n < nRoundBullets;) {
+            for (int k = 0; k < GUNSHOT_MAX_TRACES && n < nRoundBullets; k++, n++)
+                QTaskType_TriggerOptionalEvent(GunShot_GetTaskType(), Weapon_GetCreateProjectileEvent(), &tRequest);
+            QTask_TriggerOptionalQTaskEventNoContext(&ptShot->tQTask, QTASK_EVENT_RUN);
+        }
+        nAllocs += Mem_GetNextAllocID() - nAllocBefore;
+        nNews += g_nBenchNews - nNewsBefore;
+        nShotTraces += World_tQueryStats.nTraceCalls - nTracesBefore;
+    };
 
     // ---- the reference: each bullet's segments through the world alone (every bullet takes the
-    // same path, so the shot's traces a bullet bound the reference's)
-    const int32 nPerBullet = (int32)(nShotTraces / nBullets);
+    // same path, so the shot's traces a bullet, from its first round, bound the reference's)
+    int32 nPerBullet = 0;
     const Vector3d tStart = {avOrigin[0], avOrigin[1], avOrigin[2]};
     const Vector3d tEnd = {tStart.vX, tStart.vY + d.vY * 100.0 * BENCH_METRE, tStart.vZ + d.vZ * 100.0 * BENCH_METRE};
     int64 nAloneTraces = 0;
-    const double t2 = NowNs();
-    for (int64 n = 0; n < nBullets; n++) nAloneTraces += FollowAlone(ptWorld, tStart, tEnd, d, nPerBullet);
-    const double t3 = NowNs();
+    auto Alone = [&] {
+        for (int64 n = 0; n < nRoundBullets; n++) nAloneTraces += FollowAlone(ptWorld, tStart, tEnd, d, nPerBullet);
+    };
 
-    printf("gun shot through the demo level's house and terrain: %d bullets a tick for %d ticks\n", BENCH_PER_TICK,
-           BENCH_TICKS);
+    // The two in turn, the shot first in the first round and the one that goes first alternating,
+    // us per bullet.
+    auto BulletUs = [&](auto&& pfRun) {
+        const double t0 = NowNs();
+        pfRun();
+        return (NowNs() - t0) / 1000.0 / (double)nRoundBullets;
+    };
+    std::vector<double> avShot, avAlone;
+    for (int r = 0; r < BENCH_ROUNDS; r++) {
+        if (r % 2 == 0) {
+            avShot.push_back(BulletUs(Shots));
+            if (r == 0) nPerBullet = (int32)(nShotTraces / nRoundBullets);
+            avAlone.push_back(BulletUs(Alone));
+        } else {
+            avAlone.push_back(BulletUs(Alone));
+            avShot.push_back(BulletUs(Shots));
+        }
+    }
+
+    printf("gun shot through the demo level's house and terrain: %d bullets a tick for %d ticks in %d rounds\n",
+           BENCH_PER_TICK, BENCH_TICKS, BENCH_ROUNDS);
     printf("  gun shot          %8.2f us per bullet   (%.2f traces a bullet; %u engine allocations, %ld new)\n",
-           (t1 - t0) / 1000.0 / (double)nBullets, (double)nShotTraces / (double)nBullets, nAllocs, nNews);
-    printf("  World_TraceLines  %8.2f us per bullet   (%.2f traces a bullet, the same segments)\n",
-           (t3 - t2) / 1000.0 / (double)nBullets, (double)nAloneTraces / (double)nBullets);
-    printf("  ratio             %8.2f (aim: within 1.3)\n", (t1 - t0) / (t3 - t2));
+           Median(avShot), (double)nShotTraces / (double)nBullets, nAllocs, nNews);
+    printf("  World_TraceLines  %8.2f us per bullet   (%.2f traces a bullet, the same segments)\n", Median(avAlone),
+           (double)nAloneTraces / (double)nBullets);
+    printf("  aim: within 1.3\n");
+    PrintPair("  gun shot / World_TraceLines", avShot, avAlone, "us/bullet");
     for (int32 i = 0; i < 64; i++)
         if (GameMaterial* m = Material_Get(i))
             for (int k = 0; k < 2; k++) m->atEffect[k].eType = aeEffect[i][k];
