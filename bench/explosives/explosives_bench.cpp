@@ -2,7 +2,7 @@
 // field, with 64 humans walking by. Each tick every human notifies every proximity object (the
 // mines test range and side), every mine runs, the field runs (it explodes at a human every 151
 // ticks) and its explosions go off. Printed in us per tick beside the same 64 x 64 range-and-side
-// tests made as a plain loop over arrays.
+// tests made as a plain loop over arrays, the two in turn over rounds.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "../bench_process.h"
 #include "app/levelqtaskid.h"
 #include "app/taskparams.h"
 #include "base/mem.h"
@@ -28,6 +29,7 @@
 #define BENCH_HUMANS 64
 #define BENCH_MINES MINE_MAX
 #define BENCH_TICKS 3000
+#define BENCH_ROUNDS 10
 
 static double NowUs(void) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -78,19 +80,21 @@ int main() {
     QTask_TriggerQTaskEvent(&f->tQTask, TaskParams_GetUpdateInternalDataEvent(), nullptr);
     QTask_TriggerOptionalEventOnEachChildNoContext(ptRoot, QTASK_EVENT_RUN);  // armable from here on
 
+    // Ours: a round's share of the ticks, the tick count going on from round to round.
     int32 nTriggered = 0;
-    const double t0 = NowUs();
-    for (int n = 1; n <= BENCH_TICKS; n++) {
-        for (int i = 0; i < BENCH_HUMANS; i++) {
-            *Human_GetPosition(aptHuman[i]) = HumanAt(i, n);
-            Human_NotifyProximityObjects(aptHuman[i]);
+    int nTick = 0, nPlainTick = 0;
+    auto Engine = [&] {
+        for (int k = 0; k < BENCH_TICKS / BENCH_ROUNDS; k++) {
+            const int n = ++nTick;
+            for (int i = 0; i < BENCH_HUMANS; i++) {
+                *Human_GetPosition(aptHuman[i]) = HumanAt(i, n);
+                Human_NotifyProximityObjects(aptHuman[i]);
+            }
+            for (Mine* m : aptMines) QTask_TriggerOptionalQTaskEventNoContext(Mine_Task(m), QTASK_EVENT_RUN);
+            QTask_TriggerOptionalQTaskEventNoContext(&f->tQTask, QTASK_EVENT_RUN);
+            QTask_TriggerOptionalEventOnEachChildNoContext(ptDynamic, QTASK_EVENT_RUN);
         }
-        for (Mine* m : aptMines) QTask_TriggerOptionalQTaskEventNoContext(Mine_Task(m), QTASK_EVENT_RUN);
-        QTask_TriggerOptionalQTaskEventNoContext(&f->tQTask, QTASK_EVENT_RUN);
-        QTask_TriggerOptionalEventOnEachChildNoContext(ptDynamic, QTASK_EVENT_RUN);
-    }
-    const double t1 = NowUs();
-    for (Mine* m : aptMines) nTriggered += m->isArmed;
+    };
 
     // The reference: the same range-and-side tests over plain arrays.
     struct Plain {
@@ -105,31 +109,52 @@ int main() {
         atPlain.push_back({P.vX, P.vY, P.vZ, a[1], a[4], a[7], m->vDetectionRadius * 4096.0f, 0});
     }
     volatile int nSum = 0;
-    const double t2 = NowUs();
-    for (int n = 1; n <= BENCH_TICKS; n++) {
-        for (int i = 0; i < BENCH_HUMANS; i++) {
-            const Vector3d h = HumanAt(i, n);
-            const double hz = h.vZ + 4096.0;
+    auto PlainLoop = [&] {
+        for (int k = 0; k < BENCH_TICKS / BENCH_ROUNDS; k++) {
+            const int n = ++nPlainTick;
+            for (int i = 0; i < BENCH_HUMANS; i++) {
+                const Vector3d h = HumanAt(i, n);
+                const double hz = h.vZ + 4096.0;
+                for (Plain& m : atPlain) {
+                    const double dx = h.vX - m.x, dy = h.vY - m.y, dz = hz - m.z;
+                    const double vReach = m.vRange + 1228.8;
+                    if (dx * m.fx + dy * m.fy + dz * m.fz > 0.0 && vReach * vReach > dx * dx + dy * dy + dz * dz)
+                        m.isInRange = 1;
+                }
+            }
             for (Plain& m : atPlain) {
-                const double dx = h.vX - m.x, dy = h.vY - m.y, dz = hz - m.z;
-                const double vReach = m.vRange + 1228.8;
-                if (dx * m.fx + dy * m.fy + dz * m.fz > 0.0 && vReach * vReach > dx * dx + dy * dy + dz * dz)
-                    m.isInRange = 1;
+                nSum = nSum + m.isInRange;
+                m.isInRange = 0;
             }
         }
-        for (Plain& m : atPlain) {
-            nSum = nSum + m.isInRange;
-            m.isInRange = 0;
+    };
+
+    // The two in turn, the one that goes first alternating, us per tick.
+    auto TickUs = [&](auto&& pfRun) {
+        const double t0 = NowUs();
+        pfRun();
+        return (NowUs() - t0) / (BENCH_TICKS / BENCH_ROUNDS);
+    };
+    std::vector<double> avEngine, avPlain;
+    for (int r = 0; r < BENCH_ROUNDS; r++) {
+        if (r % 2 == 0) {
+            avEngine.push_back(TickUs(Engine));
+            avPlain.push_back(TickUs(PlainLoop));
+        } else {
+            avPlain.push_back(TickUs(PlainLoop));
+            avEngine.push_back(TickUs(Engine));
         }
     }
-    const double t3 = NowUs();
+    for (Mine* m : aptMines) nTriggered += m->isArmed;
 
-    printf("explosives: %d armed mines and a mine field, %d humans walking by, %d ticks (%d mines triggered)\n",
-           BENCH_MINES, BENCH_HUMANS, BENCH_TICKS, nTriggered);
-    printf("  explosives' tick   %8.2f us per tick\n", (t1 - t0) / BENCH_TICKS);
-    printf("  plain loop         %8.2f us per tick (the same %d range-and-side tests)\n", (t3 - t2) / BENCH_TICKS,
+    printf("explosives: %d armed mines and a mine field, %d humans walking by, %d ticks in %d rounds (%d mines triggered)\n",
+           BENCH_MINES, BENCH_HUMANS, BENCH_TICKS, BENCH_ROUNDS, nTriggered);
+    printf("  explosives' tick   %8.2f us per tick\n", Median(avEngine));
+    printf("  plain loop         %8.2f us per tick (the same %d range-and-side tests)\n", Median(avPlain),
            BENCH_HUMANS * BENCH_MINES);
-    printf("  ratio              %8.2f\n", (t1 - t0) / (t3 - t2));
+    printf("  the reference makes the range-and-side tests alone; ours does more: the notifications through the\n"
+           "  humans' proximity lists, every mine's and the field's run, and the field's explosions\n");
+    PrintPair("  explosives' tick / plain loop", avEngine, avPlain, "us/tick");
 
     QTask_Delete(ptDynamic);
     QTask_Delete(ptRoot);
