@@ -8,6 +8,7 @@
 //    its ray wheels with its constraint solver), so the ratio and the trajectories are
 //    informational;
 //  - 20 trains of a locomotive and two wagons on a rail of eight waypoints: ns per train per tick.
+// Ours and Bullet run in turn over rounds, summed up as minimum, median and maximum.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_process.h"
 #include "app/levelqtaskid.h"
 #include "app/taskparams.h"
 #include "game/gameservices.h"
@@ -244,29 +246,47 @@ void RunBullet(const std::vector<Start>& aStart, double* pvSeconds, double* pvDi
 int main() {
     MakeHeights();
     const std::vector<Start> aStart = Starts();
-    double vBest = 1e300, vDistance = 0.0, vTrains = 1e300;
-    for (int r = 0; r < 3; r++) {
-        double s, d, tr;
-        RunOurs(aStart, &s, &d, &tr);
-        if (s < vBest) vBest = s, vDistance = d;
-        if (tr < vTrains) vTrains = tr;
-    }
-    const double vOurs = vBest / (kCars * (double)kTicks) * 1e9;
-    printf("jeeps: %d on a %d x %d m heightfield, %d ticks: %.0f ns per car per tick, %.1f m driven on average\n", kCars, kSide,
-           kSide, kTicks, vOurs, vDistance);
+    // Ours and Bullet in turn over rounds, the one that goes first alternating.
+    const int nRounds = 3;
+    const double vCarTicks = kCars * (double)kTicks;
+    std::vector<double> avOurs, avTrains, avBullet;
+    double vDistance = 0.0, vBulletDistance = 0.0;
+    auto Ours = [&] {
+        double s, tr;
+        RunOurs(aStart, &s, &vDistance, &tr);
+        avOurs.push_back(s / vCarTicks * 1e9);
+        avTrains.push_back(tr);
+    };
+    for (int r = 0; r < nRounds; r++) {
 #if ZUL_BENCH_BULLET
-    double vBullet = 1e300, vBulletDistance = 0.0;
-    for (int r = 0; r < 3; r++) {
-        double s, d;
-        RunBullet(aStart, &s, &d);
-        if (s < vBullet) vBullet = s, vBulletDistance = d;
+        auto Bullet = [&] {
+            double s;
+            RunBullet(aStart, &s, &vBulletDistance);
+            avBullet.push_back(s / vCarTicks * 1e9);
+        };
+        if (r % 2 == 0) {
+            Ours();
+            Bullet();
+        } else {
+            Bullet();
+            Ours();
+        }
+#else
+        Ours();
+#endif
     }
-    const double vRef = vBullet / (kCars * (double)kTicks) * 1e9;
-    printf("  Bullet %d.%02d btRaycastVehicle: %.0f ns per car per tick, %.1f m driven   ours / Bullet = %.2f\n",
-           BT_BULLET_VERSION / 100, BT_BULLET_VERSION % 100, vRef, vBulletDistance, vOurs / vRef);
+    printf("jeeps: %d on a %d x %d m heightfield, %d ticks, %d rounds: %.0f ns per car per tick, %.1f m driven on average\n",
+           kCars, kSide, kSide, kTicks, nRounds, Median(avOurs), vDistance);
+#if ZUL_BENCH_BULLET
+    printf("  Bullet %d.%02d btRaycastVehicle: %.0f ns per car per tick, %.1f m driven\n", BT_BULLET_VERSION / 100,
+           BT_BULLET_VERSION % 100, Median(avBullet), vBulletDistance);
+    PrintPair("  jeeps: ours / Bullet", avOurs, avBullet, "ns/car-tick");
 #else
     printf("  Bullet: not built in (libbullet-dev missing at configuration)\n");
 #endif
-    printf("trains: 20 of three cars on a rail of eight waypoints: %.0f ns per train per tick\n", vTrains);
+    Spread tTrains = SpreadOf(avTrains);
+    printf("trains: 20 of three cars on a rail of eight waypoints: %.0f min %.0f median %.0f max ns per train per tick\n"
+           "  (no reference does this work: the locomotives' rail following and their wagons' placing are ours alone)\n",
+           tTrains.vMin, tTrains.vMedian, tTrains.vMax);
     return 0;
 }
