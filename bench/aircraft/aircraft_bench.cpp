@@ -8,7 +8,9 @@
 //    (guidance, smoke puffs, thrust, fins, the body step with its contact traces);
 //  - the same bodies as Bullet btRigidBodys in a btDiscreteDynamicsWorld with a static plane, the
 //    lift and thrust applied as central forces each tick (the planes' lift and thrust too), one 1/30 s step a tick. Bullet does no
-//    guidance, smoke or fin response, so the ratio is informational.
+//    guidance, smoke or fin response, so the ratio is informational. Ours and Bullet run in turn over
+//    rounds; the planes and missiles are summed up as minimum, median and maximum.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_process.h"
 #include "app/levelqtaskid.h"
 #include "app/taskparams.h"
 #include "game/game.h"
@@ -297,38 +300,53 @@ void RunBullet(double* pvHeli, double* pvPlane, double* pvMissile) {
 }  // namespace
 
 int main() {
-    double vHeli = 1e300, vPlane = 1e300, vMissile = 1e300;
-    for (int r = 0; r < 3; r++) {
+    // Ours and Bullet in turn over rounds, the one that goes first alternating; ns per body per tick.
+    const int nRounds = 3;
+    const double vHeliTicks = kHelis * (double)kTicks, vPlaneTicks = kPlanes * (double)kTicks, vMissileTicks = kMissiles * 90.0;
+    std::vector<double> avHeli, avPlane, avMissile, avBulletHeli, avBulletPlane, avBulletMissile;
+    auto Ours = [&] {
         double h, p, m;
         RunOurs(&h, &p, &m);
-        vHeli = std::min(vHeli, h);
-        vPlane = std::min(vPlane, p);
-        vMissile = std::min(vMissile, m);
-    }
-    const double vHeliNs = vHeli / (kHelis * (double)kTicks) * 1e9, vMissileNs = vMissile / (kMissiles * 90.0) * 1e9;
-    const double vPlaneNs = vPlane / (kPlanes * (double)kTicks) * 1e9;
-    printf("helicopters: %d with two rotors each, %d ticks: %.0f ns per helicopter per tick\n", kHelis, kTicks, vHeliNs);
-    printf("planes: %d in flight with their control surfaces, %d ticks: %.0f ns per plane per tick\n", kPlanes, kTicks,
-           vPlaneNs);
-    printf("missiles: %d in flight with their smoke trails, 90 ticks: %.0f ns per missile per tick\n", kMissiles,
-           vMissileNs);
+        avHeli.push_back(h / vHeliTicks * 1e9);
+        avPlane.push_back(p / vPlaneTicks * 1e9);
+        avMissile.push_back(m / vMissileTicks * 1e9);
+    };
+    for (int r = 0; r < nRounds; r++) {
 #if ZUL_BENCH_BULLET
-    double vBulletHeli = 1e300, vBulletPlane = 1e300, vBulletMissile = 1e300;
-    for (int r = 0; r < 3; r++) {
-        double h, p, m;
-        RunBullet(&h, &p, &m);
-        vBulletHeli = std::min(vBulletHeli, h);
-        vBulletPlane = std::min(vBulletPlane, p);
-        vBulletMissile = std::min(vBulletMissile, m);
+        auto Bullet = [&] {
+            double h, p, m;
+            RunBullet(&h, &p, &m);
+            avBulletHeli.push_back(h / vHeliTicks * 1e9);
+            avBulletPlane.push_back(p / vPlaneTicks * 1e9);
+            avBulletMissile.push_back(m / vMissileTicks * 1e9);
+        };
+        if (r % 2 == 0) {
+            Ours();
+            Bullet();
+        } else {
+            Bullet();
+            Ours();
+        }
+#else
+        Ours();
+#endif
     }
-    const double vRefPlane = vBulletPlane / (kPlanes * (double)kTicks) * 1e9;
-    const double vRefHeli = vBulletHeli / (kHelis * (double)kTicks) * 1e9;
-    const double vRefMissile = vBulletMissile / (kMissiles * 90.0) * 1e9;
-    printf("  Bullet %d.%02d btRigidBody: helicopters %.0f ns, missiles %.0f ns per body per tick   ours / Bullet = "
-           "%.2f and %.2f\n",
-           BT_BULLET_VERSION / 100, BT_BULLET_VERSION % 100, vRefHeli, vRefMissile, vHeliNs / vRefHeli,
-           vMissileNs / vRefMissile);
-    printf("  Bullet: planes %.0f ns per body per tick   ours / Bullet = %.2f\n", vRefPlane, vPlaneNs / vRefPlane);
+    const double vHeliNs = *std::min_element(avHeli.begin(), avHeli.end());
+    printf("helicopters: %d with two rotors each, %d ticks: %.0f ns per helicopter per tick (best of %d)\n", kHelis, kTicks,
+           vHeliNs, nRounds);
+    printf("planes: %d in flight with their control surfaces, %d ticks: %.0f ns per plane per tick (median of %d)\n", kPlanes,
+           kTicks, Median(avPlane), nRounds);
+    printf("missiles: %d in flight with their smoke trails, 90 ticks: %.0f ns per missile per tick (median of %d)\n",
+           kMissiles, Median(avMissile), nRounds);
+#if ZUL_BENCH_BULLET
+    const double vRefHeli = *std::min_element(avBulletHeli.begin(), avBulletHeli.end());
+    printf("  Bullet %d.%02d btRigidBody: helicopters %.0f ns per body per tick (best of %d)   ours / Bullet = %.2f\n",
+           BT_BULLET_VERSION / 100, BT_BULLET_VERSION % 100, vRefHeli, nRounds, vHeliNs / vRefHeli);
+    printf("  Bullet: missiles %.0f ns, planes %.0f ns per body per tick (medians); Bullet applies the forces alone,\n"
+           "  ours does more: the missiles' guidance, smoke and fins, the planes' control surfaces and flow forces\n",
+           Median(avBulletMissile), Median(avBulletPlane));
+    PrintPair("  planes: ours / Bullet", avPlane, avBulletPlane, "ns/body-tick");
+    PrintPair("  missiles: ours / Bullet", avMissile, avBulletMissile, "ns/body-tick");
 #else
     printf("  Bullet: not built in (libbullet-dev missing at configuration)\n");
 #endif
