@@ -2,7 +2,8 @@
 // session with 24 players (bare client transports in the same process), the server's console runs
 // "sv gotomap 5", and the game loads the level at once. Prints the time until every player has
 // received the request to change and then the server's lowered loading flag, and the datagrams it
-// took, beside the 50 s a player waits for each of those before it gives up.
+// took, beside the 50 s a player waits for each of those before it gives up; several changes in a
+// row, summed up as minimum, median and maximum.
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../bench_process.h"
 #include "app/app.h"
 #include "base/file.h"
 #include "base/resource.h"
@@ -25,6 +27,7 @@
 #include "task/qtask.h"
 
 #define BENCH_PLAYERS 24
+#define BENCH_ROUNDS 5
 
 static double NowMs(void) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -127,26 +130,46 @@ int main() {
         fprintf(stderr, "mapchange_bench: %d of %d players joined\n", NetManager_CountClients(), BENCH_PLAYERS);
         return 1;
     }
-    int64 nDatagrams = Network_GetStatistics()->nSendOk;
-    double vStart = NowMs();
-    NetworkCommand_ParseConfigLine("sv gotomap 5");
-    MapControl_SetLoading(0);
-    NetManager_SendTeamScores();
-    NetManager_SetGameStarted(1);
-    double vAsked = -1, vDone = -1;
-    while (NowMs() - vStart < 10000 && vDone < 0) {
-        Rest(1);
-        bool isAsked = true, isDone = true;
-        for (const Player& p : tPlayers) isAsked = isAsked && p.isAsked, isDone = isDone && p.isDone;
-        if (isAsked && vAsked < 0) vAsked = NowMs() - vStart;
-        if (isDone) vDone = NowMs() - vStart;
+    // Rounds of one map change each, the players' flags cleared before each; the figure of a round
+    // against the time-out a player would wait.
+    std::vector<double> avAsked, avDone, avTimeOut;
+    int64 nDatagrams = 0;
+    for (int nRound = 0; nRound < BENCH_ROUNDS; nRound++) {
+        for (Player& p : tPlayers) p.isAsked = p.isDone = false;
+        const int64 nSentBefore = Network_GetStatistics()->nSendOk;
+        double vStart = NowMs();
+        NetworkCommand_ParseConfigLine("sv gotomap 5");
+        MapControl_SetLoading(0);
+        NetManager_SendTeamScores();
+        NetManager_SetGameStarted(1);
+        double vAsked = -1, vDone = -1;
+        while (NowMs() - vStart < 10000 && vDone < 0) {
+            Rest(1);
+            bool isAsked = true, isDone = true;
+            for (const Player& p : tPlayers) isAsked = isAsked && p.isAsked, isDone = isDone && p.isDone;
+            if (isAsked && vAsked < 0) vAsked = NowMs() - vStart;
+            if (isDone) vDone = NowMs() - vStart;
+        }
+        nDatagrams += Network_GetStatistics()->nSendOk - nSentBefore;
+        if (vDone < 0) {
+            fprintf(stderr, "mapchange_bench: round %d: not every player saw the server finish\n", nRound);
+            return 1;
+        }
+        avAsked.push_back(vAsked);
+        avDone.push_back(vDone);
+        avTimeOut.push_back(50000.0);
+        for (int i = 0; i < 20; i++) Rest(1);  // the last answers settle before the next change
     }
-    printf("map change, %d players on 127.0.0.1: all asked to change after %.1f ms, all saw the server "
-           "finish after %.1f ms, %d datagrams sent by the server\n",
-           BENCH_PLAYERS, vAsked, vDone, (int)(Network_GetStatistics()->nSendOk - nDatagrams));
+    printf("map change, %d players on 127.0.0.1, %d changes: all asked to change after %.1f ms, all saw the server "
+           "finish after %.1f ms (medians), %.0f datagrams sent by the server a change\n",
+           BENCH_PLAYERS, BENCH_ROUNDS, Median(avAsked), Median(avDone), (double)nDatagrams / BENCH_ROUNDS);
+    const Spread tAsked = SpreadOf(avAsked), tDone = SpreadOf(avDone);
+    printf("  all asked %.1f min %.1f median %.1f max ms; all saw the finish %.1f min %.1f median %.1f max ms\n",
+           tAsked.vMin, tAsked.vMedian, tAsked.vMax, tDone.vMin, tDone.vMedian, tDone.vMax);
     printf("reference: a player waits up to 50,000 ms for each of the two\n");
-    printf("unlike work: that reference is no measured peer but the fixed time-out after which a player gives up;\n"
-           "  one map change a run, so there are no rounds to pair\n");
+    printf("unlike work: that reference is no measured peer but the fixed time-out after which a player gives up\n");
+    PrintPair("all asked / the player's time-out", avAsked, avTimeOut, "ms");
+    PrintPair("all saw the finish / the player's time-out", avDone, avTimeOut, "ms");
     for (Player& p : tPlayers) Network_Stop(p.ptContext);
     QTask_Delete(NetManager_Get());
     NetworkRows_Unregister();
@@ -154,5 +177,5 @@ int main() {
     QTask_Exit();
     Script_Exit();
     File_Exit();
-    return vDone >= 0 ? 0 : 1;
+    return 0;
 }
