@@ -84,9 +84,16 @@ int main(void) {
     long nFrameNews = g_nBenchNews - nNews;
     uint32 nFrameMem = Mem_GetNextAllocID() - nMem;
 
+    // Every round types the same stretch of the texts: each starts where typing stood after the
+    // warm-up (a longer typed text lays out and draws more glyphs, so later rounds would do more).
+    int32 anTyped[STATUSMESSAGESCREEN_SLOTS];
+    for (int i = 0; i < STATUSMESSAGESCREEN_SLOTS; i++) anTyped[i] = StatusMessageScreen_GetSlot(i)->nTyped;
+
     // The two kinds in turn, the one that goes first alternating from round to round.
     std::vector<double> avHud, avOff, avAdded;
     for (int r = 0; r < BENCH_ROUNDS; r++) {
+        for (int i = 0; i < STATUSMESSAGESCREEN_SLOTS; i++)
+            const_cast<StatusMessageSlot*>(StatusMessageScreen_GetSlot(i))->nTyped = anTyped[i];
         double vHud, vOff;
         if (r % 2 == 0) {
             vHud = Bench_Round(ptHud, ptTimer);
