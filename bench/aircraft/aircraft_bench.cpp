@@ -345,6 +345,7 @@ int main() {
     printf("  Bullet: missiles %.0f ns, planes %.0f ns per body per tick (medians); Bullet applies the forces alone,\n"
            "  ours does more: the missiles' guidance, smoke and fins, the planes' control surfaces and flow forces\n",
            Median(avBulletMissile), Median(avBulletPlane));
+    PrintPair("  helicopters: ours / Bullet", avHeli, avBulletHeli, "ns/body-tick");
     PrintPair("  planes: ours / Bullet", avPlane, avBulletPlane, "ns/body-tick");
     PrintPair("  missiles: ours / Bullet", avMissile, avBulletMissile, "ns/body-tick");
 #else
