@@ -20,6 +20,9 @@
 #include <unistd.h>
 
 #include "../bench_alloc.h"
+#include "../bench_process.h"
+#include "../bench_tickrounds.h"
+#include "../bench_turns.h"
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
@@ -42,7 +45,8 @@
 namespace {
 
 const int kGuards = 64;
-const int kTicks = 5000;
+const int kRounds = 10;
+const int kRoundTicks = 500;
 const int kWarmTicks = 50;
 const int32 kEvents[4] = {AIEVENT_ENEMYDETECTION, AIEVENT_ALARMON, AIEVENT_GUNSHOT, AIEVENT_IDLE};
 
@@ -122,14 +126,6 @@ int main() {
             return 1;
         }
 
-        long nNews = g_nBenchNews;
-        uint32 nAllocs = Mem_GetNextAllocID();
-        double t0 = NowNs();
-        for (int t = 0; t < kTicks; t++) Tick(kWarmTicks + t);
-        const double vBrain = (NowNs() - t0) / ((double)kTicks * kGuards);
-        nNews = g_nBenchNews - nNews;
-        nAllocs = Mem_GetNextAllocID() - nAllocs;
-
         // The reference: the script alone for the two events a tick's dispatch runs it for.
         HumanAIScriptRun* r = HumanAI_GetScriptRun();
         HumanAIEventRecord atRecord[2] = {};
@@ -139,10 +135,7 @@ int main() {
             atRecord[i].hasPosition = 1;
             atQueue[i] = {&atRecord[i], &atRecord[i], 1};
         }
-        long nScriptNews = g_nBenchNews;
-        uint32 nScriptAllocs = Mem_GetNextAllocID();
-        t0 = NowNs();
-        for (int t = 0; t < kTicks; t++) {
+        auto ScriptTick = [&] {
             for (HumanAI* a : aptAI) {
                 for (int i = 0; i < 2; i++) {
                     r->ptAI = a;
@@ -153,22 +146,31 @@ int main() {
                     for (int32 n = 0; n < r->nCollected; n++) HumanAI_EndAction(r->aptCollected[n], a);
                 }
             }
-        }
-        const double vScript = (NowNs() - t0) / ((double)kTicks * kGuards);
-        nScriptNews = g_nBenchNews - nScriptNews;
-        nScriptAllocs = Mem_GetNextAllocID() - nScriptAllocs;
+        };
+
+        // The brain and the script alone in turn over rounds (the first of a pair alternating),
+        // ns per guard and tick; allocations summed over every round of each side.
+        AllocCount tBrainCount, tScriptCount;
+        int nTick = kWarmTicks;
+        std::vector<double> avBrain, avScript;
+        auto BrainRound = [&](int) { TimedTicks(kRoundTicks, kGuards, &avBrain, &tBrainCount, [&] { Tick(nTick++); }); };
+        auto ScriptRound = [&](int) { TimedTicks(kRoundTicks, kGuards, &avScript, &tScriptCount, ScriptTick); };
+        InTurns(kRounds, BrainRound, ScriptRound);
         r->ptQueue = nullptr;
         r->nCollected = 0;
+        const double vBrain = Median(avBrain), vScript = Median(avScript);
 
-        printf("AI brain tick, %d guards, 4 events each a tick, %d ticks:\n", kGuards, kTicks);
-        printf("  brain tick (send, filter, queue, dispatch, 2 script runs, stack, input): %8.0f ns per guard and tick\n",
+        printf("AI brain tick, %d guards, 4 events each a tick, %d rounds of %d ticks a side:\n", kGuards, kRounds,
+               kRoundTicks);
+        printf("  brain tick (send, filter, queue, dispatch, 2 script runs, stack, input): %8.0f ns per guard and tick (median)\n",
                vBrain);
-        printf("  reference: the same 2 script runs straight on the machine:            %8.0f ns per guard and tick\n",
+        printf("  reference: the same 2 script runs straight on the machine:            %8.0f ns per guard and tick (median)\n",
                vScript);
-        printf("  the brain's own share: %.0f ns, %.0f %% of the script runs (aim: below 50 %%)\n", vBrain - vScript,
-               100.0 * (vBrain - vScript) / vScript);
-        printf("  allocations in the timed ticks: %ld by new, %u by the engine's allocator (reference: %ld, %u)\n", nNews,
-               (unsigned)nAllocs, nScriptNews, (unsigned)nScriptAllocs);
+        printf("  the brain's own share (medians): %.0f ns, %.0f %% of the script runs (aim: below 50 %%, a ratio below 1.5)\n",
+               vBrain - vScript, 100.0 * (vBrain - vScript) / vScript);
+        PrintPair("  brain tick / the script runs alone", avBrain, avScript, "ns per guard and tick");
+        printf("  allocations in the timed ticks: %ld by new, %u by the engine's allocator (reference: %ld, %u)\n", tBrainCount.nNews,
+               (unsigned)tBrainCount.nAllocs, tScriptCount.nNews, (unsigned)tScriptCount.nAllocs);
         QTask_Delete(ptRoot);
         LevelQTaskID_ClearAll();
         File_UnregisterAlias("MISSION:");

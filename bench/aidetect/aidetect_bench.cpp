@@ -13,6 +13,9 @@
 
 #include "../bench_alloc.h"
 #include "../bench_courtyard.h"
+#include "../bench_process.h"
+#include "../bench_tickrounds.h"
+#include "../bench_turns.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
 #include "base/mem.h"
@@ -31,7 +34,8 @@ namespace {
 
 const int kGuards = 32;
 const int kHumans = 64;
-const int kTicks = 3000;
+const int kRounds = 10;
+const int kRoundTicks = 300;
 const int kWarmTicks = 40;
 const double kMetre = 4096.0;
 
@@ -90,22 +94,10 @@ int main() {
                 nInSight += e->aisInSight[0] || e->aisInSight[1] || e->aisInSight[2];
             }
 
-        long nNews = g_nBenchNews;
-        uint32 nAllocs = Mem_GetNextAllocID();
-        const int32 nSightCalls = World_tQueryStats.nLineOfSightCalls;
-        double t0 = NowNs();
-        for (int t = 0; t < kTicks; t++) Perceive(kWarmTicks + t);
-        const double vSightCalls = (World_tQueryStats.nLineOfSightCalls - nSightCalls) / ((double)kTicks * kGuards);
-        const double vPerceive = (NowNs() - t0) / ((double)kTicks * kGuards);
-        nNews = g_nBenchNews - nNews;
-        nAllocs = Mem_GetNextAllocID() - nAllocs;
-
         // The floor: every guard's eye to every human's eye, every tick.
-        long nFloorNews = g_nBenchNews;
         int nSeen = 0;
-        t0 = NowNs();
-        for (int t = 0; t < kTicks; t++) {
-            Walk(kWarmTicks + kTicks + t);
+        auto Floor = [&](int nTick) {
+            Walk(nTick);
             for (HumanAI* a : aptAI) {
                 HumanAI_ReadBody(a);
                 const AIDetectionView* v = &a->tDetectorView;
@@ -115,19 +107,37 @@ int main() {
                     nSeen += AIDetection_LineOfSightToPoint(a->tBody.ptHuman, v, &tEye, &h->tBoneDynCubeObj.tModelObj.tDynCubeObj.tQObj.tQTask, &pBlocker);
                 }
             }
-        }
-        const double vFloor = (NowNs() - t0) / ((double)kTicks * kGuards);
-        nFloorNews = g_nBenchNews - nFloorNews;
+        };
 
-        printf("AI detection, %d guards, %d humans, a courtyard with 8 walls, %d ticks:\n", kGuards, kHumans, kTicks);
-        printf("  detection + perception (phases, countdowns, events):  %8.0f ns per guard and tick\n", vPerceive);
-        printf("  floor: every pair's sight trace every tick:           %8.0f ns per guard and tick\n", vFloor);
+        // The perception and the floor in turn over rounds (the first of a pair alternating), the
+        // humans walking on through both; ns per guard and tick, sight traces and allocations
+        // summed over every round of each side.
+        AllocCount tCount, tFloorCount;
+        int32 nSightCalls = 0;
+        int nTick = kWarmTicks;
+        std::vector<double> avPerceive, avFloor;
+        auto PerceiveRound = [&](int) {
+            const int32 nCalls = World_tQueryStats.nLineOfSightCalls;
+            TimedTicks(kRoundTicks, kGuards, &avPerceive, &tCount, [&] { Perceive(nTick++); });
+            nSightCalls += World_tQueryStats.nLineOfSightCalls - nCalls;
+        };
+        auto FloorRound = [&](int) { TimedTicks(kRoundTicks, kGuards, &avFloor, &tFloorCount, [&] { Floor(nTick++); }); };
+        InTurns(kRounds, PerceiveRound, FloorRound);
+        const int kTicks = kRounds * kRoundTicks;
+        const double vSightCalls = nSightCalls / ((double)kTicks * kGuards);
+        const double vPerceive = Median(avPerceive), vFloor = Median(avFloor);
+
+        printf("AI detection, %d guards, %d humans, a courtyard with 8 walls, %d rounds of %d ticks a side:\n", kGuards,
+               kHumans, kRounds, kRoundTicks);
+        printf("  detection + perception (phases, countdowns, events):  %8.0f ns per guard and tick (median)\n", vPerceive);
+        printf("  floor: every pair's sight trace every tick:           %8.0f ns per guard and tick (median)\n", vFloor);
         printf("  sight traces per guard and tick: %.2f (floor: %d)\n", vSightCalls, kHumans);
-        printf("  ratio: %.1f x below the floor (aim: at least 4 x)\n", vFloor / vPerceive);
+        printf("  medians: %.1f x below the floor (aim: at least 4 x, a ratio at most 0.25)\n", vFloor / vPerceive);
+        PrintPair("  perception / every pair's sight trace", avPerceive, avFloor, "ns per guard and tick");
         printf("  entries after warm-up: %d (%d with a point in sight); floor lines free: %.1f %%\n", nEntries, nInSight,
                100.0 * nSeen / ((double)kTicks * kGuards * kHumans));
-        printf("  allocations in the timed ticks: %ld by new, %u by the engine's allocator (floor: %ld by new)\n", nNews,
-               (unsigned)nAllocs, nFloorNews);
+        printf("  allocations in the timed ticks: %ld by new, %u by the engine's allocator (floor: %ld by new)\n", tCount.nNews,
+               (unsigned)tCount.nAllocs, tFloorCount.nNews);
         QTask_Delete(ptPeople);
         QTask_Delete(ptRoot);
         World_Delete(World_ptCurrentWorld);

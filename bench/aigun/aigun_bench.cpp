@@ -14,6 +14,9 @@
 
 #include "../bench_alloc.h"
 #include "../bench_courtyard.h"
+#include "../bench_process.h"
+#include "../bench_tickrounds.h"
+#include "../bench_turns.h"
 #include "app/taskparams.h"
 #include "base/mem.h"
 #include "gameplay/ai/guns/aistationarygun.h"
@@ -29,7 +32,8 @@ namespace {
 
 const int kGuns = 32;
 const int kHumans = 64;
-const int kTicks = 3000;
+const int kRounds = 10;
+const int kRoundTicks = 300;
 const int kWarmTicks = 40;
 const double kMetre = 4096.0;
 
@@ -101,26 +105,32 @@ int main() {
         };
         for (int t = 0; t < kWarmTicks; t++) Run(t);
 
-        long nNews = g_nBenchNews;
-        uint32 nAllocs = Mem_GetNextAllocID();
-        const long nFired = g_nFired;
-        double t0 = NowNs();
-        for (int t = 0; t < kTicks; t++) Run(kWarmTicks + t);
-        const double vGun = (NowNs() - t0) / ((double)kTicks * kGuns);
-        nNews = g_nBenchNews - nNews;
-        nAllocs = Mem_GetNextAllocID() - nAllocs;
-        const double vFired = (g_nFired - nFired) / ((double)kTicks * kGuns);
+        // The holders with their guns and their sight alone in turn over rounds (the first of a pair
+        // alternating), the humans walking on through both; ns per gun and tick, trigger pulls and
+        // allocations summed over every round of the guns.
+        AllocCount tCount;
+        long nFired = 0;
+        int nTick = kWarmTicks;
+        std::vector<double> avGun, avSight;
+        auto GunRound = [&](int) {
+            const long f = g_nFired;
+            TimedTicks(kRoundTicks, kGuns, &avGun, &tCount, [&] { Run(nTick++); });
+            nFired += g_nFired - f;
+        };
+        auto SightRound = [&](int) { TimedTicks(kRoundTicks, kGuns, &avSight, nullptr, [&] { See(nTick++); }); };
+        InTurns(kRounds, GunRound, SightRound);
+        const int kTicks = kRounds * kRoundTicks;
+        const double vGun = Median(avGun), vSight = Median(avSight);
+        const double vFired = nFired / ((double)kTicks * kGuns);
 
-        t0 = NowNs();
-        for (int t = 0; t < kTicks; t++) See(kWarmTicks + kTicks + t);
-        const double vSight = (NowNs() - t0) / ((double)kTicks * kGuns);
-
-        printf("AI gun positions, %d guns, %d humans, a courtyard with 8 walls, %d ticks:\n", kGuns, kHumans, kTicks);
-        printf("  holder and gun (sight, target, turn, fire decision):  %8.0f ns per gun and tick\n", vGun);
-        printf("  reference: the holder's sight alone:                   %8.0f ns per gun and tick\n", vSight);
-        printf("  the gun adds %.1f %% (aim: under 25 %%); trigger pulls per gun and tick: %.2f\n",
+        printf("AI gun positions, %d guns, %d humans, a courtyard with 8 walls, %d rounds of %d ticks a side:\n", kGuns,
+               kHumans, kRounds, kRoundTicks);
+        printf("  holder and gun (sight, target, turn, fire decision):  %8.0f ns per gun and tick (median)\n", vGun);
+        printf("  reference: the holder's sight alone:                   %8.0f ns per gun and tick (median)\n", vSight);
+        printf("  the gun adds %.1f %% (medians; aim: under 25 %%, a ratio below 1.25); trigger pulls per gun and tick: %.2f\n",
                100.0 * (vGun - vSight) / vSight, vFired);
-        printf("  allocations in the timed ticks: %ld by new, %u by the engine's allocator\n", nNews, (unsigned)nAllocs);
+        PrintPair("  holder and gun / the sight alone", avGun, avSight, "ns per gun and tick");
+        printf("  allocations in the timed ticks: %ld by new, %u by the engine's allocator\n", tCount.nNews, (unsigned)tCount.nAllocs);
         QTask_Delete(ptPeople);
         QTask_Delete(ptRoot);
         World_Delete(World_ptCurrentWorld);

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include "../bench_alloc.h"
+#include "../bench_process.h"
+#include "../bench_turns.h"
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
@@ -37,7 +39,8 @@
 namespace {
 
 const int kGuards = 32;
-const int kTicks = 6000;
+const int kRounds = 10;
+const int kRoundTicks = 600;
 const int kWarmTicks = 100;
 const int kSide = 13;
 const double kStep = 6.0 * 4096.0;
@@ -123,49 +126,65 @@ int main() {
         }
         auto Tick = [&] { QTask_TriggerOptionalEventOnEachChildNoContext(ptRoot, QTASK_EVENT_RUN); };
         for (int t = 0; t < kWarmTicks; t++) Tick();
-        // The searches of the timed ticks, noted as they start (a route state's start and goal change).
+        // The searches of a round's ticks, noted as they start (a route state's start and goal change).
         std::vector<std::pair<int32, int32>> atSearch;
-        atSearch.reserve(kTicks * kGuards / 10);
+        atSearch.reserve(kRoundTicks * kGuards / 10);
         std::vector<std::pair<int32, int32>> atLast(kGuards, {-1, -1});
-        long nNews = g_nBenchNews;
-        uint32 nAllocs = Mem_GetNextAllocID();
-        double vMoving = 0.0;
-        const double t0 = NowNs();
-        for (int t = 0; t < kTicks; t++) {
-            const double a = NowNs();
-            Tick();
-            vMoving += NowNs() - a;
-            for (int i = 0; i < kGuards; i++) {
-                const AIRoute& r = aptAI[i]->tRoute;
-                const std::pair<int32, int32> k = {r.nStartNode, r.nGoalNode};
-                if (k.first >= 0 && k != atLast[i]) atSearch.push_back(k);
-                atLast[i] = k;
-            }
-        }
-        (void)t0;
-        nNews = g_nBenchNews - nNews;
-        nAllocs = Mem_GetNextAllocID() - nAllocs;
-        const double vTick = vMoving / ((double)kTicks * kGuards);
-        int32 nPatrolling = 0;
-        for (HumanAI* a : aptAI) nPatrolling += a->ptActionTop && a->nPatrolPathStackPos == 1;
-
         AIRoute tRoute;
         AIRoute_Init(&tRoute);
         const int32 nGraphID = Graph_GetLevelTaskID(ptGraph);
-        const double t1 = NowNs();
-        for (const auto& k : atSearch) {
-            AIGraph_ResetRoute(&tRoute);
-            AIGraph_FindRouteIn(ptGraph, k.first, &tRoute, nGraphID, k.second, 0xFFFFFFFFu);
-        }
-        const double vFloor = (NowNs() - t1) / ((double)kTicks * kGuards);
+        // The guards and the floor in turn over rounds, the first of a pair alternating: the floor
+        // replays the searches of the latest round of the guards, so a pair led by the floor replays
+        // the round before it (the patrols repeat, a round's searches are alike). ns per guard and
+        // tick; allocations summed over every round of the guards.
+        long nNews = 0;
+        uint32 nAllocs = 0;
+        size_t nSearches = 0, nReplayed = 0;
+        std::vector<double> avTick, avFloor;
+        auto GuardRound = [&](int) {
+            atSearch.clear();
+            long n = g_nBenchNews;
+            uint32 m = Mem_GetNextAllocID();
+            double vMoving = 0.0;
+            for (int t = 0; t < kRoundTicks; t++) {
+                const double a = NowNs();
+                Tick();
+                vMoving += NowNs() - a;
+                for (int i = 0; i < kGuards; i++) {
+                    const AIRoute& r = aptAI[i]->tRoute;
+                    const std::pair<int32, int32> k = {r.nStartNode, r.nGoalNode};
+                    if (k.first >= 0 && k != atLast[i]) atSearch.push_back(k);
+                    atLast[i] = k;
+                }
+            }
+            nNews += g_nBenchNews - n;
+            nAllocs += Mem_GetNextAllocID() - m;
+            nSearches += atSearch.size();
+            avTick.push_back(vMoving / ((double)kRoundTicks * kGuards));
+        };
+        auto FloorRound = [&](int) {
+            const double t1 = NowNs();
+            for (const auto& k : atSearch) {
+                AIGraph_ResetRoute(&tRoute);
+                AIGraph_FindRouteIn(ptGraph, k.first, &tRoute, nGraphID, k.second, 0xFFFFFFFFu);
+            }
+            avFloor.push_back((NowNs() - t1) / ((double)kRoundTicks * kGuards));
+            nReplayed += atSearch.size();
+        };
+        InTurns(kRounds, GuardRound, FloorRound);
         AIGraph_ResetRoute(&tRoute);
+        const int kTicks = kRounds * kRoundTicks;
+        const double vTick = Median(avTick), vFloor = Median(avFloor);
+        int32 nPatrolling = 0;
+        for (HumanAI* a : aptAI) nPatrolling += a->ptActionTop && a->nPatrolPathStackPos == 1;
 
-        printf("AI movement, %d guards patrolling a %d-node graph with doorways, %d ticks (%d still patrolling):\n",
-               kGuards, kSide * kSide, kTicks, (int)nPatrolling);
-        printf("  brain tick with patrol, route following, stepping and the body: %8.0f ns per guard and tick\n", vTick);
-        printf("  floor: the %zu route searches they made, run alone:              %8.0f ns per guard and tick\n",
-               atSearch.size(), vFloor);
-        printf("  ratio %.2f (aim: under 2)\n", vFloor > 0.0 ? vTick / vFloor : 0.0);
+        printf("AI movement, %d guards patrolling a %d-node graph with doorways, %d rounds of %d ticks a side (%d still patrolling):\n",
+               kGuards, kSide * kSide, kRounds, kRoundTicks, (int)nPatrolling);
+        printf("  brain tick with patrol, route following, stepping and the body: %8.0f ns per guard and tick (median)\n", vTick);
+        printf("  floor: the route searches they made (%zu in %d ticks; %zu replayed), run alone: %8.0f ns per guard and tick (median)\n",
+               nSearches, kTicks, nReplayed, vFloor);
+        printf("  aim: a ratio under 2\n");
+        PrintPair("  guards' tick / their route searches", avTick, avFloor, "ns per guard and tick");
         printf("  allocations in the timed ticks: %ld by new, %u by the engine's allocator\n", nNews, (unsigned)nAllocs);
         if (nPatrolling != kGuards) nResult = 1;
         QTask_Delete(ptRoot);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "../bench_alloc.h"
+#include "../bench_process.h"
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "app/taskparams.h"
@@ -35,6 +36,7 @@ namespace {
 const int kSquads = 8;
 const int kMembers = 8;
 const int kTicks = 3000;
+const int kRoundTicks = 300;
 const int kWarmTicks = 100;
 const int kWidth = 40, kHeight = 50;
 const double kStep = 4.0 * 4096.0;
@@ -132,7 +134,11 @@ int main() {
             }
             aptSquad.push_back(s);
         }
+        // The timed ticks in rounds: in every tick the squad thinks and its members' brains run right
+        // after it, the game's order, so a round's two figures come from the same ticks; ns per
+        // squad and tick of each round.
         double vSquads = 0.0, vBrains = 0.0;
+        std::vector<double> avSquad, avMembers;
         int32 nStarts = 0, nOrders = 0;
         for (int t = 0; t < kWarmTicks + kTicks; t++) {
             for (int i = 0; i < kSquads; i++) {
@@ -154,17 +160,23 @@ int main() {
                 HumanAI* ptAI = HumanAI_From(m);
                 nOrders += ptAI->ptActionTop && ptAI->ptActionTop->nWord != 0;
             }
+            if (t >= kWarmTicks && (t - kWarmTicks + 1) % kRoundTicks == 0) {
+                avSquad.push_back(vSquads / ((double)kRoundTicks * kSquads));
+                avMembers.push_back(vBrains / ((double)kRoundTicks * kSquads));
+                vSquads = vBrains = 0.0;
+            }
         }
-        const double vSquad = vSquads / ((double)kTicks * kSquads);
-        const double vMembers = vBrains / ((double)kTicks * kSquads);
-        printf("AI squads, %d squads of %d guards over a %d-node graph (search areas and formation moves), %d ticks:\n",
-               kSquads, kMembers, kWidth * kHeight, kTicks);
-        printf("  squad layer (members, targets, events, state, orders): %8.0f ns per squad and tick\n", vSquad);
-        printf("  reference: its %d members' brain ticks:                %8.0f ns per squad and tick\n", kMembers,
+        const double vSquad = Median(avSquad);
+        const double vMembers = Median(avMembers);
+        printf("AI squads, %d squads of %d guards over a %d-node graph (search areas and formation moves), %d rounds of %d ticks:\n",
+               kSquads, kMembers, kWidth * kHeight, kTicks / kRoundTicks, kRoundTicks);
+        printf("  squad layer (members, targets, events, state, orders): %8.0f ns per squad and tick (median)\n", vSquad);
+        printf("  reference: its %d members' brain ticks:                %8.0f ns per squad and tick (median)\n", kMembers,
                vMembers);
-        printf("  added by the squad: %.1f %% (aim: under 25 %%); %d state starts, %.1f members on orders a tick\n",
+        printf("  added by the squad: %.1f %% (medians; aim: under 25 %%, a ratio below 0.25); %d state starts, %.1f members on orders a tick\n",
                vMembers > 0.0 ? 100.0 * vSquad / vMembers : 0.0, (int)nStarts,
                (double)nOrders / (double)(kWarmTicks + kTicks));
+        PrintPair("  squad layer / its members' brain ticks", avSquad, avMembers, "ns per squad and tick");
         if (nStarts < kSquads) nResult = 1;
         QTask_Delete(ptRoot);
         LevelQTaskID_ClearAll();

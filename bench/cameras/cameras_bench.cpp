@@ -3,8 +3,11 @@
 // Aim from one object at another), against the same program played by a task with no target (the
 // channel evaluation alone); the time per object per tick of 500 value smoothers that follow an
 // ideal; and the CPU time of a menu frame with the background effect on the null device against
-// the same frame without it. Aim: the camera's own part within 2x of its channel evaluation.
-// Figures are the best of several rounds.
+// the same frame without it. Aim: the camera's own part within 2x of its channel evaluation (the
+// tick with the camera within 3x of the channels alone). The smoothers' reference is their step
+// called straight over the same objects (ours does more: the event's dispatch to each task and its
+// children's run). The two sides of each figure run in turn over rounds, the first alternating;
+// each prints its median and the ratio's minimum, median and maximum.
 #include <cstdio>
 #include <vector>
 
@@ -24,6 +27,8 @@
 #include "world/viewport.h"
 
 #include "../bench_alloc.h"
+#include "../bench_process.h"
+#include "../bench_turns.h"
 
 enum { BENCH_TICKS = 20000, BENCH_ROUNDS = 7, BENCH_SMOOTHERS = 500, BENCH_FRAMES = 500 };
 
@@ -86,7 +91,7 @@ int main(void) {
     LevelQTaskID_Set(20, &c->tCamTask.tQTask);
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    printf("cameras_bench: %d ticks a round, best of %d rounds\n", BENCH_TICKS, BENCH_ROUNDS);
+    printf("cameras_bench: %d ticks a round, %d rounds a side in turn\n", BENCH_TICKS, BENCH_ROUNDS);
     for (int32 eMode : {ANIMCAM_RELATIVE, ANIMCAM_AIM}) {
         AnimTask* ptAlone = reinterpret_cast<AnimTask*>(QTask_New(ptRoot, AnimTask_GetType(), nullptr, __FILE__, __LINE__));
         AnimTask* ptPlay = reinterpret_cast<AnimTask*>(QTask_New(ptRoot, AnimTask_GetType(), nullptr, __FILE__, __LINE__));
@@ -95,17 +100,17 @@ int main(void) {
         ptAlone->nTargetID = -1;
         ptPlay->nTargetID = 20;
         ptAlone->isRun = ptPlay->isRun = 1;
-        double vAlone = 1e30, vPlay = 1e30;
-        for (int r = 0; r < BENCH_ROUNDS; r++) {
-            double v = Bench_Ticks(&ptAlone->tQTask, a);
-            if (v < vAlone) vAlone = v;
-            v = Bench_Ticks(&ptPlay->tQTask, a);
-            if (v < vPlay) vPlay = v;
-        }
-        const double vCamera = vPlay - vAlone;
-        printf("  %-8s channels alone %7.1f ns/tick, with the camera %7.1f ns/tick: camera %6.1f ns = %.2fx its "
-               "channel evaluation (aim: within 2x)\n",
-               eMode == ANIMCAM_AIM ? "Aim" : "Relative", vAlone, vPlay, vCamera, vCamera / vAlone);
+        std::vector<double> avAlone, avPlay;
+        InTurns(
+            BENCH_ROUNDS, [&](int) { avPlay.push_back(Bench_Ticks(&ptPlay->tQTask, a)); },
+            [&](int) { avAlone.push_back(Bench_Ticks(&ptAlone->tQTask, a)); });
+        const double vAlone = Median(avAlone), vPlay = Median(avPlay), vCamera = vPlay - vAlone;
+        const char* zMode = eMode == ANIMCAM_AIM ? "Aim" : "Relative";
+        printf("  %-8s channels alone %7.1f ns/tick, with the camera %7.1f ns/tick (medians): camera %6.1f ns = %.2fx its "
+               "channel evaluation (aim: within 2x, a ratio within 3)\n",
+               zMode, vAlone, vPlay, vCamera, vCamera / vAlone);
+        PrintPair(eMode == ANIMCAM_AIM ? "  Aim: with the camera / channels alone" : "  Relative: with the camera / channels alone",
+                  avPlay, avAlone, "ns/tick");
         QTask_Delete(&ptAlone->tQTask);
         QTask_Delete(&ptPlay->tQTask);
     }
@@ -122,20 +127,28 @@ int main(void) {
         s->vRealValue = (i & 1) ? 0.0 : 1.0;
         apSmooth.push_back(s);
     }
-    double vSmooth = 1e30;
-    for (int r = 0; r < BENCH_ROUNDS; r++) {
+    // Each round 2,000 ticks of the tasks' run and as many of their step called straight, in turn;
+    // the ideals turn over every 500 ticks of either.
+    std::vector<double> avSmooth, avStep;
+    auto SmoothRound = [&](bool isTasks) {
         const int nTicks = 2000;
         double vStart = NowNs();
         for (int t = 0; t < nTicks; t++) {
-            for (QTask* p = QTask_GetFirstChild(ptSmoothRoot); p; p = QTask_GetNextSibling(p))
-                QTask_TriggerOptionalQTaskEventNoContext(p, QTASK_EVENT_RUN);
+            if (isTasks) {
+                for (QTask* p = QTask_GetFirstChild(ptSmoothRoot); p; p = QTask_GetNextSibling(p))
+                    QTask_TriggerOptionalQTaskEventNoContext(p, QTASK_EVENT_RUN);
+            } else {
+                for (SmoothQTask* s : apSmooth) SmoothQTask_Step(s, &s->tQTask);
+            }
             if (t % 500 == 499)
                 for (SmoothQTask* s : apSmooth) s->vInitialIdeal = 1.0 - s->vInitialIdeal;
         }
-        double v = (NowNs() - vStart) / nTicks / BENCH_SMOOTHERS;
-        if (v < vSmooth) vSmooth = v;
-    }
-    printf("  %d SmoothQTasks: %.1f ns per object per tick\n", BENCH_SMOOTHERS, vSmooth);
+        (isTasks ? avSmooth : avStep).push_back((NowNs() - vStart) / nTicks / BENCH_SMOOTHERS);
+    };
+    InTurns(BENCH_ROUNDS, [&](int) { SmoothRound(true); }, [&](int) { SmoothRound(false); });
+    printf("  %d SmoothQTasks: %.1f ns per object per tick (median); reference: their step called straight, %.1f ns\n",
+           BENCH_SMOOTHERS, Median(avSmooth), Median(avStep));
+    PrintPair("  SmoothQTask run / its step alone", avSmooth, avStep, "ns per object and tick");
 
     // The background effect: a frame (swap, one tick, the draw, the render) against an empty one.
     // It is registered with the game's screens, after the prefix started here.
@@ -145,25 +158,24 @@ int main(void) {
         fprintf(stderr, "cameras_bench: no background effect\n");
         return 1;
     }
-    double vWith = 1e30, vWithout = 1e30;
-    for (int r = 0; r < BENCH_ROUNDS; r++) {
-        for (int isFX = 0; isFX < 2; isFX++) {
-            double vStart = NowNs();
-            for (int i = 0; i < BENCH_FRAMES; i++) {
-                Display_SwapBuffers();
-                if (isFX) {
-                    QTask_TriggerOptionalQTaskEventNoContext(&f->tQTask, QTASK_EVENT_RUN);
-                    QTask_TriggerOptionalQTaskEvent(&f->tQTask, Screen_GetDrawEvent(), nullptr);
-                }
-                Display_RenderFrame();
+    std::vector<double> avWith, avWithout;
+    auto Frames = [&](int isFX) {
+        double vStart = NowNs();
+        for (int i = 0; i < BENCH_FRAMES; i++) {
+            Display_SwapBuffers();
+            if (isFX) {
+                QTask_TriggerOptionalQTaskEventNoContext(&f->tQTask, QTASK_EVENT_RUN);
+                QTask_TriggerOptionalQTaskEvent(&f->tQTask, Screen_GetDrawEvent(), nullptr);
             }
-            double v = (NowNs() - vStart) / BENCH_FRAMES;
-            double& vBest = isFX ? vWith : vWithout;
-            if (v < vBest) vBest = v;
+            Display_RenderFrame();
         }
-    }
-    printf("  BackgroundFX: %.1f us a frame with it, %.1f us without: %.1f us of effect a frame (110 strips)\n",
-           vWith / 1000.0, vWithout / 1000.0, (vWith - vWithout) / 1000.0);
+        (isFX ? avWith : avWithout).push_back((NowNs() - vStart) / BENCH_FRAMES / 1000.0);
+    };
+    InTurns(BENCH_ROUNDS, [&](int) { Frames(1); }, [&](int) { Frames(0); });
+    const double vWith = Median(avWith), vWithout = Median(avWithout);
+    printf("  BackgroundFX: %.1f us a frame with it, %.1f us without (medians): %.1f us of effect a frame (110 strips)\n",
+           vWith, vWithout, vWith - vWithout);
+    PrintPair("  BackgroundFX frame / an empty frame", avWith, avWithout, "us a frame");
     BackgroundFX_Delete(f);
     BackgroundFX_UnregisterTaskType();
     QTask_Delete(ptRoot);

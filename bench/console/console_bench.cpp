@@ -4,7 +4,8 @@
 //    against snprintf into a std::string kept in a std::deque of the last 100;
 //  - console lines executed (split into words, the command found among 20 by name and run)
 //    against splitting into std::vector<std::string> and a linear search of a std::deque.
-// Each figure is the best of several rounds, in millions per second (higher is faster).
+// The two sides of each workload run in turn over rounds, the first alternating; each figure is in
+// ns per line (lower is faster), its median printed with the ratio's minimum, median and maximum.
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -13,27 +14,29 @@
 
 #include "app/console.h"
 #include "app/debugconsole.h"
+#include "../bench_process.h"
+#include "../bench_turns.h"
 
 using Clock = std::chrono::steady_clock;
 
 static volatile int64 bench_nSink;
 
+// ns per operation of one run of pfRun doing nOps.
 template <typename F>
-static double BestMillionsPerSecond(int nRounds, int64 nOps, F&& pfRun) {
-    double nBest = 0;
-    for (int i = 0; i < nRounds; i++) {
-        auto tStart = Clock::now();
-        pfRun();
-        double nSeconds = std::chrono::duration<double>(Clock::now() - tStart).count();
-        double nRate = (double)nOps / nSeconds / 1e6;
-        if (nRate > nBest) nBest = nRate;
-    }
-    return nBest;
+static double NsPerOp(int64 nOps, F&& pfRun) {
+    auto tStart = Clock::now();
+    pfRun();
+    return std::chrono::duration<double, std::nano>(Clock::now() - tStart).count() / (double)nOps;
 }
 
-static void PrintRow(const char* zName, double nOurs, const char* zReference, double nReference) {
-    printf("%-28s %7.2f M/s   %-30s %7.2f M/s   ratio %5.2f\n", zName, nOurs, zReference, nReference,
-           nOurs / nReference);
+// nRounds of ours and the reference in turn, the first of a pair alternating; the pair's line.
+template <typename F, typename G>
+static void InTurn(const char* zLabel, int nRounds, int64 nOps, F&& pfOurs, G&& pfReference) {
+    std::vector<double> avOurs, avReference;
+    InTurns(
+        nRounds, [&](int) { avOurs.push_back(NsPerOp(nOps, pfOurs)); },
+        [&](int) { avReference.push_back(NsPerOp(nOps, pfReference)); });
+    PrintPair(zLabel, avOurs, avReference, "ns per line");
 }
 
 static void BenchCommand(int32 nArgs, char** azArgs, void*) { bench_nSink += nArgs + azArgs[nArgs - 1][0]; }
@@ -74,11 +77,10 @@ int main() {
 
     int32 nId = DebugConsole_Alloc("Bench", DEBUGCONSOLE_MAX_LINES);
     DebugConsole_Push(nId);
-    double nOurs = BestMillionsPerSecond(nRounds, nLines, [&] {
-        for (int64 i = 0; i < nLines; i++) DebugConsole_Printf("frame %lld: %d objects drawn\n", (long long)i, (int)(i & 1023));
-    });
     std::deque<std::string> azRef;
-    double nRef = BestMillionsPerSecond(nRounds, nLines, [&] {
+    InTurn("channel lines / std::deque<std::string>", nRounds, nLines, [&] {
+        for (int64 i = 0; i < nLines; i++) DebugConsole_Printf("frame %lld: %d objects drawn\n", (long long)i, (int)(i & 1023));
+    }, [&] {
         char zBuffer[1024];
         for (int64 i = 0; i < nLines; i++) {
             snprintf(zBuffer, sizeof(zBuffer), "frame %lld: %d objects drawn", (long long)i, (int)(i & 1023));
@@ -86,7 +88,6 @@ int main() {
             if (azRef.size() > DEBUGCONSOLE_MAX_LINES) azRef.pop_front();
         }
     });
-    PrintRow("channel lines", nOurs, "std::deque<std::string> lines", nRef);
 
     Console_SetEcho(0);
     std::deque<RefCommand> atRef;
@@ -98,10 +99,9 @@ int main() {
     }
     const char* zLine = "command17 spawn \"guard post\" 12 34";
     const int64 nCommands = 400000;
-    nOurs = BestMillionsPerSecond(nRounds, nCommands, [&] {
+    InTurn("console commands / string split + deque", nRounds, nCommands, [&] {
         for (int64 i = 0; i < nCommands; i++) Console_Execute(zLine);
-    });
-    nRef = BestMillionsPerSecond(nRounds, nCommands, [&] {
+    }, [&] {
         for (int64 i = 0; i < nCommands; i++) {
             std::vector<std::string> azWords = RefSplit(zLine);
             for (const RefCommand& t : atRef) {
@@ -112,7 +112,6 @@ int main() {
             }
         }
     });
-    PrintRow("console commands", nOurs, "std::string split + deque", nRef);
     DebugConsole_Pop();
     Console_FreeLists();
     DebugConsole_DeAlloc(nId);

@@ -10,11 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../bench_alloc.h"
+#include "../bench_process.h"
+#include "../bench_turns.h"
 #include "app/levelqtaskid.h"
 #include "app/taskfiles.h"
 #include "base/file.h"
@@ -33,6 +36,7 @@
 namespace {
 
 const int kPairs = 4000;
+const int kRounds = 10;  // the pairs in slices, ours and the reference in turn
 
 struct Pair {
     int32 nStart, nGoal;
@@ -74,31 +78,38 @@ void MakeGrid(Graph* g) {
         }
 }
 
+// A side's figures summed over its slices: microseconds per search of each slice, allocations,
+// routes found and each pair's cost.
 struct Result {
-    double vMicros;
+    std::vector<double> avMicros;
     long nNews;
     int nFound;
     std::vector<float> avCost;
 };
 
-Result RunOurs(int32 nId, const std::vector<Pair>& aPairs) {
+Result NewResult(size_t nPairs) {
+    Result r{{}, 0, 0, {}};
+    r.avMicros.reserve(kRounds);  // no allocation inside a timed slice but the search's own
+    r.avCost.resize(nPairs, -1.0f);
+    return r;
+}
+
+// Searches the pairs [nBegin, nEnd) with our route search.
+void RunOurs(int32 nId, const std::vector<Pair>& aPairs, size_t nBegin, size_t nEnd, Result* r) {
     AIRoute tRoute;
     AIRoute_Init(&tRoute);
-    Result r{0, 0, 0, {}};
-    r.avCost.resize(aPairs.size(), -1.0f);
     long nNews = g_nBenchNews;
     double t0 = NowNs();
-    for (size_t i = 0; i < aPairs.size(); i++) {
+    for (size_t i = nBegin; i < nEnd; i++) {
         AIGraph_ResetRoute(&tRoute);
         if (AIGraph_FindRoute(aPairs[i].nStart, &tRoute, nId, aPairs[i].nGoal, 0xFFFFFFFFu)) {
-            r.nFound++;
-            r.avCost[i] = tRoute.vRouteCost;
+            r->nFound++;
+            r->avCost[i] = tRoute.vRouteCost;
         }
     }
-    r.vMicros = (NowNs() - t0) / 1000.0 / (double)aPairs.size();
-    r.nNews = g_nBenchNews - nNews;
+    r->avMicros.push_back((NowNs() - t0) / 1000.0 / (double)(nEnd - nBegin));
+    r->nNews += g_nBenchNews - nNews;
     AIGraph_ResetRoute(&tRoute);
-    return r;
 }
 
 #if ZUL_BENCH_BOOST
@@ -125,75 +136,103 @@ struct Estimate : boost::astar_heuristic<BoostGraph, float> {
     }
 };
 
-Result RunBoost(Graph* g, const std::vector<Pair>& aPairs) {
-    BoostGraph tGraph((size_t)g->nMaxNodes);
-    std::vector<Vector3d> atAt((size_t)g->nMaxNodes);
-    for (int32 i = 0; i < g->nMaxNodes; i++)
-        if (GraphNodeData* p = Graph_GetNode(i, g)) atAt[(size_t)i] = p->tNodePosition;
-    for (Node* n = List_First(&g->tLinkList); n; n = List_Next(n)) {
-        GraphLinkData* l = (GraphLinkData*)n;
-        boost::add_edge((size_t)l->nLinkID1, (size_t)l->nLinkID2, l->vLength, tGraph);
-    }
-    std::vector<size_t> anPred((size_t)g->nMaxNodes);
-    std::vector<float> avDist((size_t)g->nMaxNodes), avCost((size_t)g->nMaxNodes);
-    Result r{0, 0, 0, {}};
-    r.avCost.resize(aPairs.size(), -1.0f);
-    long nNews = g_nBenchNews;
-    double t0 = NowNs();
-    for (size_t i = 0; i < aPairs.size(); i++) {
-        size_t s = (size_t)aPairs[i].nStart, t = (size_t)aPairs[i].nGoal;
-        try {
-            boost::astar_search(tGraph, s, Estimate(&atAt, t),
-                                boost::predecessor_map(&anPred[0]).distance_map(&avDist[0]).rank_map(&avCost[0]).visitor(
-                                    GoalVisitor(t)));
-        } catch (const FoundGoal&) {
-            r.nFound++;
-            r.avCost[i] = avDist[t];
+// Our graph copied into Boost's, with the search's work arrays, made once before the timed slices.
+struct BoostSide {
+    BoostGraph tGraph;
+    std::vector<Vector3d> atAt;
+    std::vector<size_t> anPred;
+    std::vector<float> avDist, avCost;
+
+    explicit BoostSide(Graph* g)
+        : tGraph((size_t)g->nMaxNodes), atAt((size_t)g->nMaxNodes), anPred((size_t)g->nMaxNodes),
+          avDist((size_t)g->nMaxNodes), avCost((size_t)g->nMaxNodes) {
+        for (int32 i = 0; i < g->nMaxNodes; i++)
+            if (GraphNodeData* p = Graph_GetNode(i, g)) atAt[(size_t)i] = p->tNodePosition;
+        for (Node* n = List_First(&g->tLinkList); n; n = List_Next(n)) {
+            GraphLinkData* l = (GraphLinkData*)n;
+            boost::add_edge((size_t)l->nLinkID1, (size_t)l->nLinkID2, l->vLength, tGraph);
         }
     }
-    r.vMicros = (NowNs() - t0) / 1000.0 / (double)aPairs.size();
-    r.nNews = g_nBenchNews - nNews;
-    return r;
+};
+
+// Searches the pairs [nBegin, nEnd) with Boost's astar_search.
+void RunBoost(BoostSide* b, const std::vector<Pair>& aPairs, size_t nBegin, size_t nEnd, Result* r) {
+    long nNews = g_nBenchNews;
+    double t0 = NowNs();
+    for (size_t i = nBegin; i < nEnd; i++) {
+        size_t s = (size_t)aPairs[i].nStart, t = (size_t)aPairs[i].nGoal;
+        try {
+            boost::astar_search(b->tGraph, s, Estimate(&b->atAt, t),
+                                boost::predecessor_map(&b->anPred[0]).distance_map(&b->avDist[0]).rank_map(&b->avCost[0]).visitor(
+                                    GoalVisitor(t)));
+        } catch (const FoundGoal&) {
+            r->nFound++;
+            r->avCost[i] = b->avDist[t];
+        }
+    }
+    r->avMicros.push_back((NowNs() - t0) / 1000.0 / (double)(nEnd - nBegin));
+    r->nNews += g_nBenchNews - nNews;
 }
 #endif
 
 void Compare(const char* zName, Graph* g, int32 nId) {
     std::vector<Pair> aPairs = MakePairs(g, 5);
-    Result tOurs = RunOurs(nId, aPairs);
-    printf("%s (%d nodes, %d links): route search %.2f us per search, %d of %d found, %ld allocations\n", zName,
-           g->nNodeCount, g->nLinkCount, tOurs.vMicros, tOurs.nFound, kPairs, tOurs.nNews);
+    Result tOurs = NewResult(aPairs.size());
+    const size_t nSlice = aPairs.size() / kRounds;
 #if ZUL_BENCH_BOOST
-    Result tBoost = RunBoost(g, aPairs);
+    // Ours and Boost in turn over the slices of the pairs, the first of a pair alternating.
+    BoostSide tSide(g);
+    Result tBoost = NewResult(aPairs.size());
+    auto Begin = [&](int nRound) { return nRound * nSlice; };
+    auto End = [&](int nRound) { return nRound + 1 == kRounds ? aPairs.size() : (nRound + 1) * nSlice; };
+    InTurns(
+        kRounds, [&](int nRound) { RunOurs(nId, aPairs, Begin(nRound), End(nRound), &tOurs); },
+        [&](int nRound) { RunBoost(&tSide, aPairs, Begin(nRound), End(nRound), &tBoost); });
+    printf("%s (%d nodes, %d links): route search %.2f us per search (median of %d slices), %d of %d found, %ld allocations\n",
+           zName, g->nNodeCount, g->nLinkCount, Median(tOurs.avMicros), kRounds, tOurs.nFound, kPairs, tOurs.nNews);
     int nDiffer = 0;
     for (size_t i = 0; i < aPairs.size(); i++)
         if (std::fabs(tOurs.avCost[i] - tBoost.avCost[i]) > 1.0f + 1e-4f * std::fabs(tBoost.avCost[i])) nDiffer++;
-    printf("%s: Boost astar_search %.2f us per search, %d found, %ld allocations; ours / Boost = %.2f; "
-           "%d routes of another cost\n",
-           zName, tBoost.vMicros, tBoost.nFound, tBoost.nNews, tOurs.vMicros / tBoost.vMicros, nDiffer);
+    printf("%s: Boost astar_search %.2f us per search (median), %d found, %ld allocations; %d routes of another cost\n",
+           zName, Median(tBoost.avMicros), tBoost.nFound, tBoost.nNews, nDiffer);
+    PrintPair((std::string(zName) + ": route search / Boost astar_search").c_str(), tOurs.avMicros, tBoost.avMicros,
+              "us per search");
 #else
+    for (int nRound = 0; nRound < kRounds; nRound++)
+        RunOurs(nId, aPairs, nRound * nSlice, nRound + 1 == kRounds ? aPairs.size() : (nRound + 1) * nSlice, &tOurs);
+    printf("%s (%d nodes, %d links): route search %.2f us per search (median of %d slices), %d of %d found, %ld allocations\n",
+           zName, g->nNodeCount, g->nLinkCount, Median(tOurs.avMicros), kRounds, tOurs.nFound, kPairs, tOurs.nNews);
     printf("%s: Boost Graph not installed, no reference\n", zName);
 #endif
 }
 
 void LoadFile(const char* zName, Graph* g, const char* zPath) {
-    const int nRounds = 50;
-    double t0 = NowNs();
-    for (int i = 0; i < nRounds; i++) {
-        int32 nSize = 0;
-        void* px = File_Load(zPath, &nSize);
-        File_Free(px);
-    }
-    double vBytes = (NowNs() - t0) / 1000.0 / nRounds;
-    t0 = NowNs();
-    for (int i = 0; i < nRounds; i++) {
-        char zError[GRAPHFILE_ERROR_SIZE];
-        if (!Graph_LoadFile(zPath, g, zError, sizeof(zError))) {
-            fprintf(stderr, "navgraph_bench: %s refused: %s\n", zPath, zError);
-            exit(1);
+    // The load and the bytes' read in turn over rounds of 5 each, the first of a pair alternating.
+    const int nRounds = 10, nEach = 5;
+    std::vector<double> avBytes, avLoad;
+    auto Bytes = [&](int) {
+        double t0 = NowNs();
+        for (int i = 0; i < nEach; i++) {
+            int32 nSize = 0;
+            void* px = File_Load(zPath, &nSize);
+            File_Free(px);
         }
-    }
-    double vLoad = (NowNs() - t0) / 1000.0 / nRounds;
-    printf("%s file: load %.1f us beside reading its bytes %.1f us (%.1fx)\n", zName, vLoad, vBytes, vLoad / vBytes);
+        avBytes.push_back((NowNs() - t0) / 1000.0 / nEach);
+    };
+    auto Load = [&](int) {
+        double t0 = NowNs();
+        for (int i = 0; i < nEach; i++) {
+            char zError[GRAPHFILE_ERROR_SIZE];
+            if (!Graph_LoadFile(zPath, g, zError, sizeof(zError))) {
+                fprintf(stderr, "navgraph_bench: %s refused: %s\n", zPath, zError);
+                exit(1);
+            }
+        }
+        avLoad.push_back((NowNs() - t0) / 1000.0 / nEach);
+    };
+    InTurns(nRounds, Load, Bytes);
+    printf("%s file: load %.1f us beside reading its bytes %.1f us (medians)\n", zName, Median(avLoad), Median(avBytes));
+    PrintPair((std::string(zName) + " file: load / reading its bytes").c_str(), avLoad, avBytes, "us");
 }
 
 }  // namespace
@@ -219,7 +258,18 @@ int main() {
     ptLoaded->isRelative = 1;
     LoadFile("grid", ptLoaded, "LOCAL:navgraph_bench_grid.dat");
     File_Remove("LOCAL:navgraph_bench_grid.dat");
-    std::string zDemo = std::string(ZUL_LEVEL_CONTENT) + "/missions/level1/graphs/graph60.dat";
+    // The demo mission's graph file: graphs/graph<id>.dat, whatever id the level gives its graph.
+    std::string zDemo = std::string(ZUL_LEVEL_CONTENT) + "/missions/level1/graphs/graph<id>.dat";
+    std::error_code tError;
+    for (const auto& tEntry :
+         std::filesystem::directory_iterator(std::string(ZUL_LEVEL_CONTENT) + "/missions/level1/graphs", tError)) {
+        const std::string zName = tEntry.path().filename().string();
+        if (zName.size() > 9 && zName.compare(0, 5, "graph") == 0 && zName.compare(zName.size() - 4, 4, ".dat") == 0 &&
+            zName.find_first_not_of("0123456789", 5) == zName.size() - 4) {
+            zDemo = tEntry.path().string();
+            break;
+        }
+    }
     std::vector<uint8> anDemo;
     if (FILE* f = fopen(zDemo.c_str(), "rb")) {
         uint8 ab[4096];

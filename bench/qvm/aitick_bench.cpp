@@ -3,14 +3,16 @@
 // names passed as string arguments and compared by the natives) three ways in the same run:
 // compiled and run on the bytecode machine, interpreted from its source, and in Lua 5.4 (aitick.lua)
 // linked in. All three call the same C functions over the same world; each run starts from the same
-// world, so all three must leave the same checksum of it, which is checked and printed. Each takes
-// the best of several runs; the ratios are printed with the figures.
+// world, so all three must leave the same checksum of it, which is checked and printed. The three
+// run in turn over rounds, the order rotating from round to round; each prints its median, and the
+// ratios of the compiled script to the other two their minimum, median and maximum over the rounds.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -19,12 +21,13 @@
 #include "base/mem.h"
 #include "base/resource.h"
 #include "script/script.h"
+#include "../bench_process.h"
 
 namespace fs = std::filesystem;
 
 #define AITICK_ACTORS 300
 #define AITICK_FRAMES 100  // frames of one timed run
-#define AITICK_RUNS 10     // timed runs of each kind; the best counts
+#define AITICK_RUNS 10     // rounds: timed runs of each kind, in turn
 // Room for a state or weapon name read from a script, as a native would have.
 #define AITICK_NAME_SIZE 64
 
@@ -415,14 +418,6 @@ static double Bench_Run(FrameFunction pfFrame, void* pxContext, int32 nFrames, u
     return v;
 }
 
-static double Bench_Best(FrameFunction pfFrame, void* pxContext, int32 nFrames, int nRuns, uint32* pnChecksum) {
-    double vBest = 1e9;
-    for (int nRun = 0; nRun < nRuns; nRun++) {
-        double v = Bench_Run(pfFrame, pxContext, nFrames, pnChecksum);
-        if (v < vBest) vBest = v;
-    }
-    return vBest;
-}
 
 static void Bench_ScriptFrame(int32 nFrame, void* pxContext) {
     g_nFrame = nFrame;
@@ -437,7 +432,7 @@ static void Bench_LuaFrame(int32 nFrame, void* pxContext) {
 }
 
 static void Bench_Print(const char* zWhat, double vSeconds, int32 nFrames, int nRuns, uint32 nChecksum) {
-    printf("%-16s %8.2f ms for %d frames of %d actors (best of %d), %6.1f us a frame, checksum %08x\n", zWhat,
+    printf("%-16s %8.2f ms for %d frames of %d actors (median of %d), %6.1f us a frame, checksum %08x\n", zWhat,
            vSeconds * 1000, nFrames, AITICK_ACTORS, nRuns, vSeconds * 1e6 / nFrames, nChecksum);
 }
 
@@ -474,60 +469,82 @@ int main(int argc, char** argv) {
     Script_RegisterWorld();
 
     uint32 nCompiledSum = 0, nInterpretedSum = 0, nLuaSum = 0;
-    double vCompiled = 0.0, vInterpreted = 0.0, vLua = 0.0;
     int isLoaded = 1;
+    Script* ptCompiled = nullptr;
+    Script* ptInterpreted = nullptr;
+    lua_State* L = nullptr;
     if (IsTimed("compiled")) {
         AppContext_SetUseCompiledScripts(1);
-        Script* ptCompiled = Script_Load("LOCAL:aitick.qsc");
-        if (ptCompiled && ptCompiled->isCompiled) {
-            vCompiled = Bench_Best(Bench_ScriptFrame, ptCompiled, nFrames, nRuns, &nCompiledSum);
-        } else {
+        ptCompiled = Script_Load("LOCAL:aitick.qsc");
+        if (!ptCompiled || !ptCompiled->isCompiled) {
             fprintf(stderr, "aitick.qsc did not compile\n");
             isLoaded = 0;
         }
-        Script_Free(ptCompiled);
     }
     if (IsTimed("interpreted")) {
         AppContext_SetUseCompiledScripts(0);
-        Script* ptInterpreted = Script_Load("LOCAL:aitick.qsc");
-        if (ptInterpreted && !ptInterpreted->isCompiled) {
-            vInterpreted = Bench_Best(Bench_ScriptFrame, ptInterpreted, nFrames, nRuns, &nInterpretedSum);
-        } else {
+        ptInterpreted = Script_Load("LOCAL:aitick.qsc");
+        if (!ptInterpreted || ptInterpreted->isCompiled) {
             fprintf(stderr, "aitick.qsc did not load as source\n");
             isLoaded = 0;
         }
-        Script_Free(ptInterpreted);
+    }
+    if (IsTimed("lua")) {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        for (const luaL_Reg* ptReg = g_atLuaNative; ptReg->name; ptReg++) lua_register(L, ptReg->name, ptReg->func);
+        lua_pushinteger(L, AITICK_ACTORS);
+        lua_setglobal(L, "ACTORS");
+        if (luaL_dofile(L, BENCH_AITICK_DIR "/aitick.lua") != LUA_OK) {
+            fprintf(stderr, "aitick.lua: %s\n", lua_tostring(L, -1));
+            isLoaded = 0;
+        }
     }
 
+    // The kinds timed in turn over the rounds (ms a run), the first of a round moving on by one each round.
+    std::vector<double> avCompiled, avInterpreted, avLua;
+    if (isLoaded) {
+        // One untimed run of each first, so that no round's pair meets a kind's first run.
+        if (ptCompiled) Bench_Run(Bench_ScriptFrame, ptCompiled, nFrames, &nCompiledSum);
+        if (ptInterpreted) Bench_Run(Bench_ScriptFrame, ptInterpreted, nFrames, &nInterpretedSum);
+        if (L) Bench_Run(Bench_LuaFrame, L, nFrames, &nLuaSum);
+        for (int nRun = 0; nRun < nRuns; nRun++) {
+            for (int k = 0; k < 3; k++) {
+                switch ((nRun + k) % 3) {
+                    case 0:
+                        if (ptCompiled) avCompiled.push_back(Bench_Run(Bench_ScriptFrame, ptCompiled, nFrames, &nCompiledSum) * 1000);
+                        break;
+                    case 1:
+                        if (ptInterpreted)
+                            avInterpreted.push_back(Bench_Run(Bench_ScriptFrame, ptInterpreted, nFrames, &nInterpretedSum) * 1000);
+                        break;
+                    default:
+                        if (L) avLua.push_back(Bench_Run(Bench_LuaFrame, L, nFrames, &nLuaSum) * 1000);
+                        break;
+                }
+            }
+        }
+    }
+    const double vCompiled = Median(avCompiled) / 1000, vInterpreted = Median(avInterpreted) / 1000, vLua = Median(avLua) / 1000;
+
+    Script_Free(ptCompiled);
+    Script_Free(ptInterpreted);
     Script_UnregisterWorld();
     Script_Exit();
     Resource_Exit();
     File_Exit();
     fs::current_path(zOld);
     fs::remove_all(zTemplate);
-
-    if (IsTimed("lua")) {
-        lua_State* L = luaL_newstate();
-        luaL_openlibs(L);
-        for (const luaL_Reg* ptReg = g_atLuaNative; ptReg->name; ptReg++) lua_register(L, ptReg->name, ptReg->func);
-        lua_pushinteger(L, AITICK_ACTORS);
-        lua_setglobal(L, "ACTORS");
-        if (luaL_dofile(L, BENCH_AITICK_DIR "/aitick.lua") == LUA_OK) {
-            vLua = Bench_Best(Bench_LuaFrame, L, nFrames, nRuns, &nLuaSum);
-        } else {
-            fprintf(stderr, "aitick.lua: %s\n", lua_tostring(L, -1));
-            isLoaded = 0;
-        }
-        lua_close(L);
-    }
+    if (L) lua_close(L);
     if (!isLoaded || g_nScriptErrors) return 1;
 
     if (IsTimed("compiled")) Bench_Print("compiled (QVM):", vCompiled, nFrames, nRuns, nCompiledSum);
     if (IsTimed("interpreted")) Bench_Print("interpreted:", vInterpreted, nFrames, nRuns, nInterpretedSum);
     if (IsTimed("lua")) Bench_Print("Lua 5.4:", vLua, nFrames, nRuns, nLuaSum);
     if (*zOnly) return 0;
-    printf("ratio compiled / Lua:         %.2f (below 1: the compiled script is faster)\n", vCompiled / vLua);
-    printf("ratio compiled / interpreted: %.2f (below 1: the compiled script is faster)\n", vCompiled / vInterpreted);
+    printf("below 1: the compiled script is faster\n");
+    PrintPair("compiled / Lua 5.4", avCompiled, avLua, "ms a run");
+    PrintPair("compiled / interpreted", avCompiled, avInterpreted, "ms a run");
     if (nCompiledSum != nInterpretedSum || nCompiledSum != nLuaSum) {
         printf("checksums differ: the three runs did not compute the same world\n");
         return 1;

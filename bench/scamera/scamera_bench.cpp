@@ -4,13 +4,19 @@
 //    (the holder's expression, the lens's blink, sweep, tracking, beeps and its detection list);
 //  - the reference (the floor): the same cameras' detection lists updated alone from their views.
 //  - the view cone of one camera drawn on a draw target that keeps nothing: 12 traced rays and 11
-//    mapped triangles.
-// Aim: the camera adds under 30 % to its detection.
+//    mapped triangles; its reference is the same 12 rays traced alone (the drawing does more: the
+//    event to the lens, the 11 triangles mapped and handed to the target).
+// The two sides of each figure run in turn over rounds, the first alternating; each prints its
+// median and the ratio's minimum, median and maximum. Aim: the camera adds under 30 % to its
+// detection.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "../bench_alloc.h"
+#include "../bench_process.h"
+#include "../bench_tickrounds.h"
+#include "../bench_turns.h"
 #include "app/taskparams.h"
 #include "app/taskfiles.h"
 #include "base/mem.h"
@@ -19,6 +25,7 @@
 #include "gameplay/humans/human.h"
 #include "gameplay/objects/alarm/computerobject.h"
 #include "gameplay/objects/alarm/scamera.h"
+#include "gameplay/objects/alarm/scamera_internal.h"
 #include "support/sight_room.h"
 #include "support/startup_prefix.h"
 #include "task/qtask.h"
@@ -28,7 +35,8 @@ namespace {
 
 const int kCameras = 20;
 const int kHumans = 32;
-const int kTicks = 3000;
+const int kRounds = 10;
+const int kRoundTicks = 300;
 const int kWarmTicks = 40;
 const double kMetre = 4096.0;
 
@@ -100,29 +108,30 @@ int main() {
             g_nClock++;
         };
         for (int t = 0; t < kWarmTicks; t++) Cameras(t);
-        long nNews = g_nBenchNews;
-        double t0 = NowNs();
-        for (int t = 0; t < kTicks; t++) Cameras(kWarmTicks + t);
-        const double vCamera = (NowNs() - t0) / ((double)kTicks * kCameras);
-        nNews = g_nBenchNews - nNews;
+        // The floor: the detection lists alone, from the same views.
+        auto Floor = [&](int nTick) {
+            Walk(nTick);
+            for (SCamera* c : aptCamera)
+                AIDetection_Update(&c->ptLens->tDetection, &c->ptLens->tView,
+                                   &c->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask, 1);
+            g_nClock++;
+        };
+        // The cameras and the floor in turn over rounds, the humans walking on through both; ns per
+        // camera and tick, allocations summed over the cameras' rounds.
+        AllocCount tCount;
+        int nTick = kWarmTicks;
+        std::vector<double> avCamera, avFloor;
+        auto CameraRound = [&](int) { TimedTicks(kRoundTicks, kCameras, &avCamera, &tCount, [&] { Cameras(nTick++); }); };
+        auto FloorRound = [&](int) { TimedTicks(kRoundTicks, kCameras, &avFloor, nullptr, [&] { Floor(nTick++); }); };
+        InTurns(kRounds, CameraRound, FloorRound);
+        const double vCamera = Median(avCamera), vFloor = Median(avFloor);
         int nTracking = 0, nDetecting = 0;
         for (SCamera* c : aptCamera) {
             nTracking += SCameraLens_GetTrackedTarget(c->ptLens) != nullptr;
             nDetecting += c->isDetection;
         }
 
-        // The floor: the detection lists alone, from the same views.
-        t0 = NowNs();
-        for (int t = 0; t < kTicks; t++) {
-            Walk(kWarmTicks + kTicks + t);
-            for (SCamera* c : aptCamera)
-                AIDetection_Update(&c->ptLens->tDetection, &c->ptLens->tView,
-                                   &c->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask, 1);
-            g_nClock++;
-        }
-        const double vFloor = (NowNs() - t0) / ((double)kTicks * kCameras);
-
-        // The cone of every camera, drawn.
+        // The cone of every camera, drawn, against its 12 rays traced alone, in turn over rounds.
         const Vector3d tOrigin = {0, 0, 900000.0};
         const Matrix3 tAxes = {{1, 0, 0, 0, -1, 0, 0, 0, -1}, 0};
         ComputerDrawRecord r{};
@@ -131,23 +140,45 @@ int main() {
         r.vZoom = 1.0f;
         r.vScreenWidth = 640;
         r.vScreenHeight = 480;
-        const int kCones = 500;
-        t0 = NowNs();
-        for (int t = 0; t < kCones; t++)
-            for (SCamera* c : aptCamera) {
-                SCameraLens_ShowConeThisFrame(c->ptLens);
-                QTask_TriggerQTaskEvent(&c->ptLens->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask,
-                                        ComputerObject_GetConeEvent(), &r);
-            }
-        const double vCone = (NowNs() - t0) / ((double)kCones * kCameras);
+        const int kConesARound = 25;
+        std::vector<double> avCone, avRays;
+        double vSink = 0.0;
+        auto ConeRound = [&](int) {
+            double t0 = NowNs();
+            for (int t = 0; t < kConesARound; t++)
+                for (SCamera* c : aptCamera) {
+                    SCameraLens_ShowConeThisFrame(c->ptLens);
+                    QTask_TriggerQTaskEvent(&c->ptLens->tInterior.tRigid.tModelObj.tDynCubeObj.tQObj.tQTask,
+                                            ComputerObject_GetConeEvent(), &r);
+                }
+            avCone.push_back((NowNs() - t0) / ((double)kConesARound * kCameras));
+        };
+        auto RaysRound = [&](int) {
+            double t0 = NowNs();
+            for (int t = 0; t < kConesARound; t++)
+                for (SCamera* c : aptCamera) {
+                    Vector3d tEye, atEnd[12];
+                    SCameraLens_ConeRays(c->ptLens, &tEye, atEnd);
+                    vSink += atEnd[t % 12].vX;
+                }
+            avRays.push_back((NowNs() - t0) / ((double)kConesARound * kCameras));
+        };
+        InTurns(kRounds, ConeRound, RaysRound);
+        const double vCone = Median(avCone);
+        const int kTicks = kRounds * kRoundTicks;
 
-        printf("Security cameras, %d cameras, %d humans, a courtyard with 8 walls, %d ticks:\n", kCameras, kHumans, kTicks);
-        printf("  camera tick (expression, sweep, tracking, beeps, detection): %8.0f ns per camera and tick\n", vCamera);
-        printf("  floor: the detection list's update alone:                   %8.0f ns per camera and tick\n", vFloor);
-        printf("  the camera adds %.0f %% to its detection (aim: under 30 %%)\n", 100.0 * (vCamera - vFloor) / vFloor);
+        printf("Security cameras, %d cameras, %d humans, a courtyard with 8 walls, %d rounds of %d ticks a side (%d ticks):\n",
+               kCameras, kHumans, kRounds, kRoundTicks, kTicks);
+        printf("  camera tick (expression, sweep, tracking, beeps, detection): %8.0f ns per camera and tick (median)\n", vCamera);
+        printf("  floor: the detection list's update alone:                   %8.0f ns per camera and tick (median)\n", vFloor);
+        printf("  the camera adds %.0f %% to its detection (medians; aim: under 30 %%, a ratio below 1.3)\n",
+               100.0 * (vCamera - vFloor) / vFloor);
+        PrintPair("  camera tick / its detection alone", avCamera, avFloor, "ns per camera and tick");
         printf("  cameras tracking at the end: %d, detecting: %d; allocations by new in the timed ticks: %ld\n",
-               nTracking, nDetecting, nNews);
-        printf("  view cone drawn (12 traced rays, 11 triangles, null target): %8.0f ns per camera\n", vCone);
+               nTracking, nDetecting, tCount.nNews);
+        printf("  view cone drawn (12 traced rays, 11 triangles, null target): %8.0f ns per camera (median); reference: the 12 rays traced alone, %.0f ns%s\n",
+               vCone, Median(avRays), vSink == 42.0 ? " " : "");
+        PrintPair("  view cone drawn / its rays traced alone", avCone, avRays, "ns per camera");
         QTask_Delete(ptPeople);
         QTask_Delete(ptRoot);
         World_Delete(World_ptCurrentWorld);
