@@ -11,14 +11,18 @@ struct TurnFigures {
     std::vector<double> avOurs, avTheirs;
 };
 
+// The time of one run of pfRun in seconds, times vScale.
+template <typename F>
+inline double TimeScaled(double vScale, F&& pfRun) {
+    auto tStart = std::chrono::steady_clock::now();
+    pfRun();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count() * vScale;
+}
+
 template <typename FO, typename FT>
 inline TurnFigures InTurn(int nRounds, double vScale, FO&& pfOurs, FT&& pfTheirs) {
     TurnFigures t;
-    auto Time = [vScale](auto&& pfRun) {
-        auto tStart = std::chrono::steady_clock::now();
-        pfRun();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count() * vScale;
-    };
+    auto Time = [vScale](auto&& pfRun) { return TimeScaled(vScale, pfRun); };
     for (int nRound = 0; nRound < nRounds; nRound++) {
         if (nRound % 2 == 0) {
             t.avOurs.push_back(Time(pfOurs));
