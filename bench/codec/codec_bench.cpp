@@ -98,8 +98,10 @@ static void CompressPair(int nKind) {
     char zLabel[64];
     snprintf(zLabel, sizeof(zLabel), "compress %s / zlib level 1", nKind == 0 ? "text" : "binary");
     PrintPair(zLabel, t.avOurs, t.avTheirs, "ms/MiB");
-    printf("  packed size / source: ours %.3f, zlib level 1 %.3f\n", (double)nOurs / (double)anSource.size(),
-           (double)nTheirs / (double)anSource.size());
+    // The packed size is one count of a fixed input: a single pair.
+    snprintf(zLabel, sizeof(zLabel), "  packed size / zlib level 1's");
+    PrintPair(zLabel, {(double)nOurs / (double)anSource.size()}, {(double)nTheirs / (double)anSource.size()},
+              "of the source");
 }
 
 static void DecompressPair(int nKind) {
