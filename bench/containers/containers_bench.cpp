@@ -19,7 +19,6 @@
 #include "../bench_process.h"
 #include "../bench_turns.h"
 
-
 static volatile uintptr_t bench_nSink;
 
 // Identifier-like names of 4 to 24 characters, all distinct.
