@@ -1,8 +1,9 @@
-// Compression codec and bit streams. Each case runs next to its reference in the same run:
+// Compression codec and bit streams. Each case runs in turn with its reference over rounds, and
+// prints ours, the reference and the ratio with its min / median / max:
 //   codec compress / decompress   against zlib's compress2 at level 1 and uncompress, on 256 KiB
 //                                 of text and 256 KiB of game-like binary data (vertex records
 //                                 with positions, normals and texture coordinates, and indices);
-//                                 MB/s of source bytes, and the compressed size / source size.
+//                                 ms per MiB of source bytes, and the compressed size / source size.
 //   bit-stream write / read       of fields of mixed widths, against memcpy of the same values
 //                                 as whole 32-bit words; ns per field.
 #include <benchmark/benchmark.h>
@@ -16,6 +17,8 @@
 
 #include "app/bitstream.h"
 #include "app/codec.h"
+#include "../bench_process.h"
+#include "../bench_turns.h"
 
 static std::vector<uint8> MakeText(size_t nSize) {
     static const char* const s_azWords[] = {
@@ -69,66 +72,68 @@ static const std::vector<uint8>& Source(int nKind) {
     return nKind == 0 ? s_anText : s_anBinary;
 }
 
-static void SetLabel(benchmark::State& tState, int nKind, size_t nPacked) {
-    tState.SetLabel(nKind == 0 ? "text" : "binary");
-    tState.SetBytesProcessed((int64_t)tState.iterations() * (int64_t)Source(nKind).size());
-    tState.counters["ratio"] = (double)nPacked / (double)Source(nKind).size();
+// The codec and zlib at level 1 in turn over rounds, each round packing (or unpacking) the source
+// a few times; MB/s of source bytes is printed as ms per MiB so that lower is better on both sides.
+static const int CODEC_ROUNDS = 7, COMPRESS_REPEAT = 4, DECOMPRESS_REPEAT = 24;
+
+static void CompressPair(int nKind) {
+    const std::vector<uint8>& anSource = Source(nKind);
+    std::vector<uint8> anOurs(Codec_GetBound((int32)anSource.size()));
+    std::vector<uint8> anTheirs(compressBound(anSource.size()));
+    int32 nOurs = 0;
+    uLongf nTheirs = 0;
+    double vScale = 1e3 / ((double)COMPRESS_REPEAT * (double)anSource.size() / (1024.0 * 1024.0));
+    TurnFigures t = InTurn(
+        CODEC_ROUNDS, vScale,
+        [&] {
+            for (int i = 0; i < COMPRESS_REPEAT; i++)
+                nOurs = Codec_Compress(0, anSource.data(), (int32)anSource.size(), anOurs.data(), (int32)anOurs.size());
+        },
+        [&] {
+            for (int i = 0; i < COMPRESS_REPEAT; i++) {
+                nTheirs = anTheirs.size();
+                compress2(anTheirs.data(), &nTheirs, anSource.data(), anSource.size(), 1);
+            }
+        });
+    char zLabel[64];
+    snprintf(zLabel, sizeof(zLabel), "compress %s / zlib level 1", nKind == 0 ? "text" : "binary");
+    PrintPair(zLabel, t.avOurs, t.avTheirs, "ms/MiB");
+    // The packed size is one count of a fixed input: a single pair.
+    snprintf(zLabel, sizeof(zLabel), "  packed size / zlib level 1's");
+    PrintPair(zLabel, {(double)nOurs / (double)anSource.size()}, {(double)nTheirs / (double)anSource.size()},
+              "of the source");
 }
 
-static void BM_CodecCompress(benchmark::State& tState) {
-    const std::vector<uint8>& anSource = Source((int)tState.range(0));
-    std::vector<uint8> anOut(Codec_GetBound((int32)anSource.size()));
-    int32 nPacked = 0;
-    for (auto _ : tState) {
-        nPacked = Codec_Compress(0, anSource.data(), (int32)anSource.size(), anOut.data(), (int32)anOut.size());
-        benchmark::DoNotOptimize(nPacked);
-    }
-    SetLabel(tState, (int)tState.range(0), (size_t)nPacked);
+static void DecompressPair(int nKind) {
+    const std::vector<uint8>& anSource = Source(nKind);
+    std::vector<uint8> anOursPacked(Codec_GetBound((int32)anSource.size()));
+    int32 nOursPacked =
+        Codec_Compress(0, anSource.data(), (int32)anSource.size(), anOursPacked.data(), (int32)anOursPacked.size());
+    std::vector<uint8> anTheirsPacked(compressBound(anSource.size()));
+    uLongf nTheirsPacked = anTheirsPacked.size();
+    compress2(anTheirsPacked.data(), &nTheirsPacked, anSource.data(), anSource.size(), 1);
+    std::vector<uint8> anOurs(anSource.size()), anTheirs(anSource.size());
+    double vScale = 1e3 / ((double)DECOMPRESS_REPEAT * (double)anSource.size() / (1024.0 * 1024.0));
+    TurnFigures t = InTurn(
+        CODEC_ROUNDS, vScale,
+        [&] {
+            for (int i = 0; i < DECOMPRESS_REPEAT; i++) {
+                int32 nOut = Codec_Decompress(anOursPacked.data(), nOursPacked, anOurs.data(), (int32)anOurs.size());
+                benchmark::DoNotOptimize(nOut);
+            }
+        },
+        [&] {
+            for (int i = 0; i < DECOMPRESS_REPEAT; i++) {
+                uLongf nOut = anTheirs.size();
+                uncompress(anTheirs.data(), &nOut, anTheirsPacked.data(), nTheirsPacked);
+                benchmark::DoNotOptimize(nOut);
+            }
+        });
+    char zLabel[64];
+    snprintf(zLabel, sizeof(zLabel), "decompress %s / zlib uncompress", nKind == 0 ? "text" : "binary");
+    PrintPair(zLabel, t.avOurs, t.avTheirs, "ms/MiB");
+    if (anOurs != anSource || anTheirs != anSource) printf("  ROUND TRIP DIFFERS\n");
 }
-
-static void BM_ZlibLevel1Compress(benchmark::State& tState) {
-    const std::vector<uint8>& anSource = Source((int)tState.range(0));
-    std::vector<uint8> anOut(compressBound(anSource.size()));
-    uLongf nPacked = 0;
-    for (auto _ : tState) {
-        nPacked = anOut.size();
-        compress2(anOut.data(), &nPacked, anSource.data(), anSource.size(), 1);
-        benchmark::DoNotOptimize(nPacked);
-    }
-    SetLabel(tState, (int)tState.range(0), nPacked);
-}
-
-static void BM_CodecDecompress(benchmark::State& tState) {
-    const std::vector<uint8>& anSource = Source((int)tState.range(0));
-    std::vector<uint8> anPacked(Codec_GetBound((int32)anSource.size()));
-    int32 nPacked = Codec_Compress(0, anSource.data(), (int32)anSource.size(), anPacked.data(), (int32)anPacked.size());
-    std::vector<uint8> anOut(anSource.size());
-    for (auto _ : tState) {
-        int32 nOut = Codec_Decompress(anPacked.data(), nPacked, anOut.data(), (int32)anOut.size());
-        benchmark::DoNotOptimize(nOut);
-    }
-    if (anOut != anSource) tState.SkipWithError("round trip differs");
-    SetLabel(tState, (int)tState.range(0), (size_t)nPacked);
-}
-
-static void BM_ZlibLevel1Decompress(benchmark::State& tState) {
-    const std::vector<uint8>& anSource = Source((int)tState.range(0));
-    std::vector<uint8> anPacked(compressBound(anSource.size()));
-    uLongf nPacked = anPacked.size();
-    compress2(anPacked.data(), &nPacked, anSource.data(), anSource.size(), 1);
-    std::vector<uint8> anOut(anSource.size());
-    for (auto _ : tState) {
-        uLongf nOut = anOut.size();
-        uncompress(anOut.data(), &nOut, anPacked.data(), nPacked);
-        benchmark::DoNotOptimize(nOut);
-    }
-    SetLabel(tState, (int)tState.range(0), nPacked);
-}
-
-BENCHMARK(BM_CodecCompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibLevel1Compress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CodecDecompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibLevel1Decompress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 /*
 ==============================================================================
@@ -163,54 +168,53 @@ static const Fields& MixedFields() {
     return s_tFields;
 }
 
-// Time per field: fields per second, inverted (printed with its SI prefix, "n" for nanoseconds).
-static void SetPerField(benchmark::State& tState) {
-    tState.counters["s/field"] = benchmark::Counter(
-        (double)BITSTREAM_FIELDS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+// The bit stream's writes and reads and the memcpy of whole words in turn over rounds, each
+// round going over the fields BITSTREAM_REPEAT times; ns per field.
+enum { BITSTREAM_ROUNDS = 7, BITSTREAM_REPEAT = 4000 };
 
-static void BM_BitStreamWrite(benchmark::State& tState) {
+static void BitStreamPairs(void) {
     const Fields& tFields = MixedFields();
     std::vector<uint32> anWords(tFields.nWords);
-    for (auto _ : tState) {
-        BitStream tStream;
-        BitStream_Init(&tStream, anWords.data(), tFields.nWords);
-        for (int i = 0; i < BITSTREAM_FIELDS; i++) BitStream_Write(&tStream, tFields.anValues[i], tFields.anWidths[i]);
-        benchmark::DoNotOptimize(anWords.data());
-    }
-    SetPerField(tState);
-}
-
-static void BM_BitStreamRead(benchmark::State& tState) {
-    const Fields& tFields = MixedFields();
-    std::vector<uint32> anWords(tFields.nWords);
-    BitStream tOut;
-    BitStream_Init(&tOut, anWords.data(), tFields.nWords);
-    for (int i = 0; i < BITSTREAM_FIELDS; i++) BitStream_Write(&tOut, tFields.anValues[i], tFields.anWidths[i]);
-    uint32 xSum = 0;
-    for (auto _ : tState) {
-        BitStream tStream;
-        BitStream_Init(&tStream, anWords.data(), tFields.nWords);
-        for (int i = 0; i < BITSTREAM_FIELDS; i++) xSum += BitStream_Read(&tStream, tFields.anWidths[i]);
-        benchmark::DoNotOptimize(xSum);
-    }
-    SetPerField(tState);
-}
-
-// The reference: the same values byte-aligned (a whole word each), copied with memcpy.
-static void BM_MemcpyWords(benchmark::State& tState) {
-    const Fields& tFields = MixedFields();
     std::vector<uint32> anCopy(BITSTREAM_FIELDS);
-    for (auto _ : tState) {
-        std::memcpy(anCopy.data(), tFields.anValues.data(), BITSTREAM_FIELDS * sizeof(uint32));
-        benchmark::DoNotOptimize(anCopy.data());
-        benchmark::ClobberMemory();
-    }
-    SetPerField(tState);
+    double vScale = 1e9 / ((double)BITSTREAM_REPEAT * (double)BITSTREAM_FIELDS);
+    auto Write = [&] {
+        for (int r = 0; r < BITSTREAM_REPEAT; r++) {
+            BitStream tStream;
+            BitStream_Init(&tStream, anWords.data(), tFields.nWords);
+            for (int i = 0; i < BITSTREAM_FIELDS; i++)
+                BitStream_Write(&tStream, tFields.anValues[i], tFields.anWidths[i]);
+            benchmark::DoNotOptimize(anWords.data());
+        }
+    };
+    uint32 xSum = 0;
+    auto Read = [&] {
+        for (int r = 0; r < BITSTREAM_REPEAT; r++) {
+            BitStream tStream;
+            BitStream_Init(&tStream, anWords.data(), tFields.nWords);
+            for (int i = 0; i < BITSTREAM_FIELDS; i++) xSum += BitStream_Read(&tStream, tFields.anWidths[i]);
+            benchmark::DoNotOptimize(xSum);
+        }
+    };
+    // The reference: the same values byte-aligned (a whole word each), copied with memcpy.
+    auto Memcpy = [&] {
+        for (int r = 0; r < BITSTREAM_REPEAT; r++) {
+            std::memcpy(anCopy.data(), tFields.anValues.data(), BITSTREAM_FIELDS * sizeof(uint32));
+            benchmark::DoNotOptimize(anCopy.data());
+            benchmark::ClobberMemory();
+        }
+    };
+    TurnFigures tWrite = InTurn(BITSTREAM_ROUNDS, vScale, Write, Memcpy);
+    PrintPair("bit-stream write / memcpy of words", tWrite.avOurs, tWrite.avTheirs, "ns/field");
+    TurnFigures tRead = InTurn(BITSTREAM_ROUNDS, vScale, Read, Memcpy);
+    PrintPair("bit-stream read / memcpy of words", tRead.avOurs, tRead.avTheirs, "ns/field");
+    for (int i = 0; i < BITSTREAM_FIELDS; i++) xSum -= tFields.anValues[i] * BITSTREAM_REPEAT * BITSTREAM_ROUNDS;
+    if (xSum != 0) printf("  READ BACK DIFFERS\n");
 }
 
-BENCHMARK(BM_BitStreamWrite);
-BENCHMARK(BM_BitStreamRead);
-BENCHMARK(BM_MemcpyWords);
-
-BENCHMARK_MAIN();
+int main() {
+    printf("codec and bit streams, %d rounds in turn (lower is better on both sides)\n", CODEC_ROUNDS);
+    for (int nKind = 0; nKind < 2; nKind++) CompressPair(nKind);
+    for (int nKind = 0; nKind < 2; nKind++) DecompressPair(nKind);
+    BitStreamPairs();
+    return 0;
+}

@@ -1,13 +1,11 @@
-// Containers benchmark, a timed program. Prints, for each workload, the engine's figure next to
-// the standard reference measured in the same run and their ratio (reference time / ours, so a
-// ratio above 1 means ours is faster):
+// Containers benchmark, a timed program. Prints, for each workload, the engine's figure and the
+// standard reference run in turn over rounds (the side that starts alternating), and the ratio
+// ours / reference with its min / median / max (below 1 means ours is faster):
 //  - string-key lookups (hits and misses) in a 4999-slot open-addressed QHashTable at 80% load,
 //    before and after heavy add/remove churn, against std::unordered_map<std::string, void*>;
 //  - the churn itself;
 //  - MemPool alloc/free churn against malloc/free, random and last-in-first-out.
-// Each figure is the best of several rounds.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -18,28 +16,10 @@
 #include "base/hashtable.h"
 #include "base/mem.h"
 #include "base/mempool.h"
-
-using Clock = std::chrono::steady_clock;
+#include "../bench_process.h"
+#include "../bench_turns.h"
 
 static volatile uintptr_t bench_nSink;
-
-// Best time of nRounds runs of pfRun, in nanoseconds per operation.
-template <typename F>
-static double BestNs(int nRounds, uint64 nOps, F&& pfRun) {
-    double nBest = 1e300;
-    for (int i = 0; i < nRounds; i++) {
-        auto tStart = Clock::now();
-        pfRun();
-        double n = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count() / (double)nOps;
-        if (n < nBest) nBest = n;
-    }
-    return nBest;
-}
-
-static void PrintRow(const char* zName, double nOurs, const char* zReference, double nReference) {
-    printf("%-34s %8.1f ns   %-22s %8.1f ns   ratio %5.2f\n", zName, nOurs, zReference, nReference,
-           nReference / nOurs);
-}
 
 // Identifier-like names of 4 to 24 characters, all distinct.
 static std::vector<std::string> MakeNames(size_t nCount, std::mt19937& tRandom) {
@@ -109,13 +89,12 @@ struct TableBench {
         for (int isHit : {1, 0}) {
             const std::vector<const std::string*>& apz = isHit ? apzHit : apzMiss;
             uint64 nOps = (uint64)apz.size() * nRepeat;
-            double nOurs = BestNs(5, nOps, [&] {
+            TurnFigures t = InTurn(5, 1e9 / (double)nOps, [&] {
                 uintptr_t n = 0;
                 for (int r = 0; r < nRepeat; r++)
                     for (const std::string* pz : apz) n += (uintptr_t)QHashTable_GetElement(ptTable, pz->c_str());
                 bench_nSink = n;
-            });
-            double nStd = BestNs(5, nOps, [&] {
+            }, [&] {
                 uintptr_t n = 0;
                 for (int r = 0; r < nRepeat; r++)
                     for (const std::string* pz : apz) {
@@ -125,37 +104,42 @@ struct TableBench {
                 bench_nSink = n;
             });
             char zName[64];
-            snprintf(zName, sizeof(zName), "lookup %s, %s", isHit ? "hit" : "miss", zWhen);
-            PrintRow(zName, nOurs, "std::unordered_map", nStd);
+            snprintf(zName, sizeof(zName), "lookup %s, %s / unordered_map", isHit ? "hit" : "miss", zWhen);
+            PrintPair(zName, t.avOurs, t.avTheirs, "ns/op");
         }
         // The share of the string hash, whose exact values are fixed, against the standard one.
         uint64 nOps = (uint64)apzHit.size() * nRepeat;
-        double nOurs = BestNs(5, nOps, [&] {
+        TurnFigures t = InTurn(5, 1e9 / (double)nOps, [&] {
             uintptr_t n = 0;
             for (int r = 0; r < nRepeat; r++)
                 for (const std::string* pz : apzHit) n += QHashTable_HashString(nSlots, pz->c_str());
             bench_nSink = n;
-        });
-        double nStd = BestNs(5, nOps, [&] {
+        }, [&] {
             uintptr_t n = 0;
             for (int r = 0; r < nRepeat; r++)
                 for (const std::string* pz : apzHit) n += std::hash<std::string>()(*pz);
             bench_nSink = n;
         });
-        PrintRow("  of which: string hash", nOurs, "std::hash", nStd);
+        PrintPair("  of which: string hash / std::hash", t.avOurs, t.avTheirs, "ns/op");
     }
 
-    // Removes a random stored name and adds a random absent one, nSteps times, on both sides;
-    // returns the two times per step (the table first).
+    // Removes a random stored name and adds a random absent one, nSteps times on each side, in
+    // CHURN_ROUNDS chunks that the two sides run in turn; prints the times per step.
     void Churn(uint64 nSteps, std::mt19937& tRandom) {
+        const uint64 CHURN_ROUNDS = 5;
         std::vector<size_t> aiIn, aiOut;
         for (size_t i = 0; i < azName.size(); i++) (aisIn[i] ? aiIn : aiOut).push_back(i);
         std::vector<std::pair<uint32, uint32>> atStep(nSteps);
         for (auto& t : atStep) t = {(uint32)(tRandom() % aiIn.size()), (uint32)(tRandom() % aiOut.size())};
+        // Each side keeps its own stored and absent lists; the same steps keep them equal.
+        std::vector<size_t> aiTableIn = aiIn, aiTableOut = aiOut, aiMapIn = aiIn, aiMapOut = aiOut;
+        uint64 nChunk = nSteps / CHURN_ROUNDS, iChunk = 0;
         auto Run = [&](bool isTable) {
-            std::vector<size_t> aiA = aiIn, aiB = aiOut;
-            auto tStart = Clock::now();
-            for (const auto& [iIn, iOut] : atStep) {
+            std::vector<size_t>& aiA = isTable ? aiTableIn : aiMapIn;
+            std::vector<size_t>& aiB = isTable ? aiTableOut : aiMapOut;
+            uint64 nFirst = iChunk * nChunk, nEnd = std::min(nSteps, nFirst + nChunk);
+            for (uint64 s = nFirst; s < nEnd; s++) {
+                auto [iIn, iOut] = atStep[s];
                 size_t nRemove = aiA[iIn], nAdd = aiB[iOut];
                 if (isTable) {
                     QHashTable_RemoveElement(ptTable, azName[nRemove].c_str());
@@ -167,16 +151,19 @@ struct TableBench {
                 aiA[iIn] = nAdd;
                 aiB[iOut] = nRemove;
             }
-            double n = std::chrono::duration<double, std::nano>(Clock::now() - tStart).count() / (double)nSteps;
-            if (!isTable) {
-                std::fill(aisIn.begin(), aisIn.end(), 0);
-                for (size_t i : aiA) aisIn[i] = 1;
-            }
-            return n;
         };
-        double nOurs = Run(true);
-        double nStd = Run(false);
-        PrintRow("churn (remove + add)", nOurs, "std::unordered_map", nStd);
+        TurnFigures t;
+        double vScale = 1e9 / (double)nChunk;
+        for (iChunk = 0; iChunk < CHURN_ROUNDS; iChunk++) {
+            bool isTableFirst = iChunk % 2 == 0;
+            double vFirst = TimeScaled(vScale, [&] { Run(isTableFirst); });
+            double vSecond = TimeScaled(vScale, [&] { Run(!isTableFirst); });
+            t.avOurs.push_back(isTableFirst ? vFirst : vSecond);
+            t.avTheirs.push_back(isTableFirst ? vSecond : vFirst);
+        }
+        std::fill(aisIn.begin(), aisIn.end(), 0);
+        for (size_t i : aiMapIn) aisIn[i] = 1;
+        PrintPair("churn (remove + add) / unordered_map", t.avOurs, t.avTheirs, "ns/step");
     }
 
     // Slot states after the churn.
@@ -211,51 +198,50 @@ static void PoolChurn(std::mt19937& tRandom) {
     // Random: free a random live block and allocate a new one in its place.
     MemPool tPool;
     MemPool_Init(&tPool, nBlockSize, 0, 1024, 8);
-    std::vector<void*> apx(nLive);
-    for (void*& px : apx) px = MemPool_Alloc(&tPool);
-    double nOurs = BestNs(3, nSteps, [&] {
+    std::vector<void*> apxPool(nLive), apxMalloc(nLive);
+    for (void*& px : apxPool) px = MemPool_Alloc(&tPool);
+    for (void*& px : apxMalloc) px = malloc(nBlockSize);
+    double vScale = 1e9 / (double)nSteps;
+    TurnFigures t = InTurn(3, vScale, [&] {
         for (uint32 i : aiVictim) {
-            MemPool_Free(&tPool, apx[i]);
-            apx[i] = MemPool_Alloc(&tPool);
-            *static_cast<uint64*>(apx[i]) = i;
+            MemPool_Free(&tPool, apxPool[i]);
+            apxPool[i] = MemPool_Alloc(&tPool);
+            *static_cast<uint64*>(apxPool[i]) = i;
+        }
+    }, [&] {
+        for (uint32 i : aiVictim) {
+            free(apxMalloc[i]);
+            apxMalloc[i] = malloc(nBlockSize);
+            *static_cast<uint64*>(apxMalloc[i]) = i;
         }
     });
-    for (void* px : apx) MemPool_Free(&tPool, px);
-    for (void*& px : apx) px = malloc(nBlockSize);
-    double nStd = BestNs(3, nSteps, [&] {
-        for (uint32 i : aiVictim) {
-            free(apx[i]);
-            apx[i] = malloc(nBlockSize);
-            *static_cast<uint64*>(apx[i]) = i;
-        }
-    });
-    for (void* px : apx) free(px);
-    PrintRow("pool churn, random (free + alloc)", nOurs, "malloc/free", nStd);
+    for (void* px : apxPool) MemPool_Free(&tPool, px);
+    for (void* px : apxMalloc) free(px);
+    PrintPair("pool churn, random / malloc+free", t.avOurs, t.avTheirs, "ns/op");
 
     // Last in, first out: bursts of 64 allocations freed in reverse.
     const int nBurst = 64;
     const uint64 nBursts = nSteps / nBurst;
     void* apxBurst[nBurst];
-    nOurs = BestNs(3, nBursts * nBurst, [&] {
+    t = InTurn(3, 1e9 / (double)(nBursts * nBurst), [&] {
         for (uint64 b = 0; b < nBursts; b++) {
             for (int i = 0; i < nBurst; i++) *static_cast<uint64*>(apxBurst[i] = MemPool_Alloc(&tPool)) = b;
             for (int i = nBurst - 1; i >= 0; i--) MemPool_Free(&tPool, apxBurst[i]);
         }
-    });
-    nStd = BestNs(3, nBursts * nBurst, [&] {
+    }, [&] {
         for (uint64 b = 0; b < nBursts; b++) {
             for (int i = 0; i < nBurst; i++) *static_cast<uint64*>(apxBurst[i] = malloc(nBlockSize)) = b;
             for (int i = nBurst - 1; i >= 0; i--) free(apxBurst[i]);
         }
     });
-    PrintRow("pool churn, bursts of 64", nOurs, "malloc/free", nStd);
+    PrintPair("pool churn, bursts of 64 / malloc+free", t.avOurs, t.avTheirs, "ns/op");
     printf("  pool: %d blocks in %d-block steps\n", tPool.nBlocks, tPool.nGrowBlocks);
     MemPool_Exit(&tPool);
 }
 
 int main() {
     Mem_Init();
-    printf("containers benchmark, %s flavour (ns per operation; ratio = reference / ours)\n",
+    printf("containers benchmark, %s flavour (ns per operation; ratio = ours / reference)\n",
            Q_CHECKING ? "checking" : "game");
     std::mt19937 tRandom(1234);
     {

@@ -1,7 +1,8 @@
 // Resource loading speed. Builds, in a fresh temporary folder, 1,000 small files (1 to 4 KiB),
 // one "RESOURCE" pack holding the same 1,000 entries, and one large pack (64 entries of 1 MiB).
-// Each case is measured next to its floor: plain open()/read()/close() of the same bytes. The
-// page cache is warm for every case (the files were just written and are read once before).
+// Each case runs in turn with its floor, plain open()/read()/close() of the same bytes, over
+// rounds, and prints both and the ratio's min / median / max. The page cache is warm for every
+// case (the files were just written and are read once before).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include "base/error.h"
 #include "base/file.h"
 #include "base/resource.h"
+#include "../bench_process.h"
+#include "../bench_turns.h"
 
 namespace fs = std::filesystem;
 
@@ -89,90 +92,83 @@ static size_t PlainRead(const char* zPath) {
     return nTotal;
 }
 
-static void BM_SmallLooseFiles_Resource(benchmark::State& state) {
-    for (auto _ : state) {
-        Resource_Init();
-        for (const std::string& zName : tSmallNames) benchmark::DoNotOptimize(Resource_Load(zName.c_str(), nullptr));
-        Resource_Exit();
-    }
-    state.SetItemsProcessed(state.iterations() * nSmallFiles);
+// Each case is one run of a whole load (a fresh resource system each time), FILES_REPEAT times a
+// round; ours and the floor take turns over FILES_ROUNDS rounds. ms per load.
+static const int FILES_ROUNDS = 11, FILES_REPEAT = 2;
+
+template <typename FO, typename FT>
+static void FilesPair(const char* zLabel, FO&& pfOurs, FT&& pfFloor) {
+    TurnFigures t = InTurn(
+        FILES_ROUNDS, 1e3 / FILES_REPEAT,
+        [&] {
+            for (int i = 0; i < FILES_REPEAT; i++) pfOurs();
+        },
+        [&] {
+            for (int i = 0; i < FILES_REPEAT; i++) pfFloor();
+        });
+    PrintPair(zLabel, t.avOurs, t.avTheirs, "ms");
 }
 
-static void BM_SmallPackEntries_Resource(benchmark::State& state) {
-    std::vector<std::string> tPacked;
-    for (const std::string& zPath : tSmallPaths) tPacked.push_back("LOCAL:packed/" + zPath.substr(6));
-    for (auto _ : state) {
-        Resource_Init();
-        Resource_Load("LOCAL:small.res", nullptr);
-        for (const std::string& zName : tPacked) benchmark::DoNotOptimize(Resource_Load(zName.c_str(), nullptr));
-        Resource_Exit();
-    }
-    state.SetItemsProcessed(state.iterations() * nSmallFiles);
+static void SmallLooseFiles_Resource() {
+    Resource_Init();
+    for (const std::string& zName : tSmallNames) benchmark::DoNotOptimize(Resource_Load(zName.c_str(), nullptr));
+    Resource_Exit();
 }
 
-static void BM_SmallLooseFiles_PlainRead(benchmark::State& state) {
-    for (auto _ : state)
-        for (const std::string& zPath : tSmallPaths) benchmark::DoNotOptimize(PlainRead(zPath.c_str()));
-    state.SetItemsProcessed(state.iterations() * nSmallFiles);
+static void SmallPackEntries_Resource(const std::vector<std::string>& tPacked) {
+    Resource_Init();
+    Resource_Load("LOCAL:small.res", nullptr);
+    for (const std::string& zName : tPacked) benchmark::DoNotOptimize(Resource_Load(zName.c_str(), nullptr));
+    Resource_Exit();
 }
 
-static void BM_SmallPack_PlainRead(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(PlainRead("small.res"));
-    state.SetItemsProcessed(state.iterations() * nSmallFiles);
+static void SmallLooseFiles_PlainRead() {
+    for (const std::string& zPath : tSmallPaths) benchmark::DoNotOptimize(PlainRead(zPath.c_str()));
 }
 
-static void BM_LargePack_Resource(benchmark::State& state) {
-    int64_t nBytes = 0;
-    for (auto _ : state) {
-        Resource_Init();
-        int32 nSize = 0;
-        benchmark::DoNotOptimize(Resource_Load("LOCAL:large.res", &nSize));
-        benchmark::DoNotOptimize(Resource_Load("LOCAL:large/e63", nullptr));
-        nBytes += nSize;
-        Resource_Exit();
-    }
-    state.SetBytesProcessed(nBytes);
-}
+static int64_t nLargeBytes = 0;
 
-static void BM_LargePack_PlainRead(benchmark::State& state) {
-    int64_t nBytes = 0;
-    for (auto _ : state) nBytes += (int64_t)PlainRead("large.res");
-    state.SetBytesProcessed(nBytes);
+static void LargePack_Resource() {
+    Resource_Init();
+    int32 nSize = 0;
+    benchmark::DoNotOptimize(Resource_Load("LOCAL:large.res", &nSize));
+    benchmark::DoNotOptimize(Resource_Load("LOCAL:large/e63", nullptr));
+    nLargeBytes = nSize;
+    Resource_Exit();
 }
 
 // The floor once more, into a block allocated (and its pages touched) for each read, as a
 // whole-file load must: it shows how much of the gap is the fresh memory, not the loader.
-static void BM_LargePack_PlainReadFreshBlock(benchmark::State& state) {
-    int64_t nBytes = 0;
+static void LargePack_PlainReadFreshBlock() {
     size_t nSize = (size_t)fs::file_size("large.res");
-    for (auto _ : state) {
-        char* pnBlock = (char*)malloc(nSize);
-        int nFd = open("large.res", O_RDONLY);
-        size_t nTotal = 0;
-        for (ssize_t n; nTotal < nSize && (n = read(nFd, pnBlock + nTotal, nSize - nTotal)) > 0;) nTotal += (size_t)n;
-        close(nFd);
-        benchmark::DoNotOptimize(pnBlock);
-        free(pnBlock);
-        nBytes += (int64_t)nTotal;
-    }
-    state.SetBytesProcessed(nBytes);
+    char* pnBlock = (char*)malloc(nSize);
+    int nFd = open("large.res", O_RDONLY);
+    size_t nTotal = 0;
+    for (ssize_t n; nTotal < nSize && (n = read(nFd, pnBlock + nTotal, nSize - nTotal)) > 0;) nTotal += (size_t)n;
+    close(nFd);
+    benchmark::DoNotOptimize(pnBlock);
+    free(pnBlock);
 }
 
-BENCHMARK(BM_SmallLooseFiles_Resource)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallLooseFiles_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallPackEntries_Resource)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallPack_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargePack_Resource)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargePack_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargePack_PlainReadFreshBlock)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) {
+int main() {
     Error_ClearHandlers();
     Prepare();
     fs::path zDir = fs::current_path();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    std::vector<std::string> tPacked;
+    for (const std::string& zPath : tSmallPaths) tPacked.push_back("LOCAL:packed/" + zPath.substr(6));
+    // Warm the page cache and the allocator once on every path.
+    SmallLooseFiles_Resource();
+    SmallPackEntries_Resource(tPacked);
+    LargePack_Resource();
+    printf("resource loads against plain open()/read()/close() of the same bytes, %d rounds in turn\n",
+           FILES_ROUNDS);
+    FilesPair("1000 loose files / plain reads", SmallLooseFiles_Resource, SmallLooseFiles_PlainRead);
+    FilesPair("1000 pack entries / plain read of pack", [&] { SmallPackEntries_Resource(tPacked); },
+              [] { benchmark::DoNotOptimize(PlainRead("small.res")); });
+    FilesPair("64 MiB pack / plain read", LargePack_Resource,
+              [] { benchmark::DoNotOptimize(PlainRead("large.res")); });
+    FilesPair("64 MiB pack / read into fresh block", LargePack_Resource, LargePack_PlainReadFreshBlock);
+    printf("  (the large pack's load returned %lld bytes)\n", (long long)nLargeBytes);
     File_Exit();
     fs::current_path("/");
     fs::remove_all(zDir);

@@ -1,6 +1,7 @@
 // Times the table sine, table arc sine, rational arc cosine and the fast length estimate of the
 // game's float math against std::sin, std::asin, std::acos and a square-root length in the same
-// run, and prints ns per call and the largest error over the same inputs next to each other.
+// run, in turn over rounds, and prints ns per call with the ratio's min / median / max and the
+// largest error over the same inputs of each side.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,26 +11,24 @@
 
 #include "base/qmath.h"
 #include "base/vector3.h"
+#include "../bench_process.h"
+#include "../bench_turns.h"
 
 static const int kInputs = 1 << 16;
-static const int kRounds = 60;
+static const int kRounds = 60;  // on each side
 
-// Best time of several rounds over all inputs, in ns per call. Results go to an output array
-// (a running sum would make every call wait for the previous addition), which is then folded
-// into the printed checksum so that no call can be dropped.
-template <class Input, class Function>
-static double NsPerCall(const std::vector<Input>& atInputs, Function fCall, double* pvSink) {
+// The two functions over all inputs in turn, kRounds rounds, in ns per call. Results go to an
+// output array (a running sum would make every call wait for the previous addition), which is
+// then folded into the printed checksum so that no call can be dropped.
+template <class Input, class Ours, class Theirs>
+static TurnFigures NsPerCall(const std::vector<Input>& atInputs, Ours fOurs, Theirs fTheirs, double* pvSink) {
     std::vector<float> avOut(atInputs.size());
-    double vBest = 1e30;
-    for (int nRound = 0; nRound < kRounds; nRound++) {
-        auto tStart = std::chrono::steady_clock::now();
+    int nRun = 0;
+    auto Run = [&](auto fCall) {
         for (size_t i = 0; i < atInputs.size(); i++) avOut[i] = fCall(atInputs[i]);
-        auto tStop = std::chrono::steady_clock::now();
-        *pvSink += avOut[(size_t)nRound % avOut.size()];
-        double vNs = std::chrono::duration<double, std::nano>(tStop - tStart).count() / (double)atInputs.size();
-        if (vNs < vBest) vBest = vNs;
-    }
-    return vBest;
+        *pvSink += avOut[(size_t)(nRun++ / 2) % avOut.size()];
+    };
+    return InTurn(kRounds, 1e9 / (double)atInputs.size(), [&] { Run(fOurs); }, [&] { Run(fTheirs); });
 }
 
 template <class Input, class Function, class Exact>
@@ -39,8 +38,9 @@ static double MaxError(const std::vector<Input>& atInputs, Function fCall, Exact
     return vMax;
 }
 
-static void PrintRow(const char* zName, double vNs, double vError, const char* zErrorKind) {
-    std::printf("  %-34s %8.2f ns/call   max %s error %.3g\n", zName, vNs, zErrorKind, vError);
+static void PrintRow(const char* zName, const TurnFigures& t, double vOurs, double vTheirs, const char* zErrorKind) {
+    PrintPair(zName, t.avOurs, t.avTheirs, "ns/call");
+    std::printf("    max %s error: ours %.3g, reference %.3g\n", zErrorKind, vOurs, vTheirs);
 }
 
 int main() {
@@ -75,25 +75,26 @@ int main() {
     auto fFastLength = [](const Vector3& v) { return Math_Vec3fFastLength(&v); };
     auto fSqrtLength = [](const Vector3& v) { return std::sqrt(v.vX * v.vX + v.vY * v.vY + v.vZ * v.vZ); };
 
-    std::printf("float math, %d inputs, best of %d rounds (game flavour)\n", kInputs, kRounds);
+    std::printf("float math, %d inputs, %d rounds in turn (game flavour)\n", kInputs, kRounds);
     std::printf("sine, angles in [0, 2*pi):\n");
-    PrintRow("Real32_FastSin (table)", NsPerCall(avAngles, fFastSin, &vSink), MaxError(avAngles, fFastSin, fExactSin), "abs");
-    PrintRow("std::sin (float)  [reference]", NsPerCall(avAngles, fStdSin, &vSink), MaxError(avAngles, fStdSin, fExactSin), "abs");
-    std::printf("arc sine, values in [-1, 1] (error also over |v| <= 0.99):\n");
-    PrintRow("Real32_FastASin (table)", NsPerCall(avSines, fFastASin, &vSink), MaxError(avSines, fFastASin, fExactASin), "abs");
-    PrintRow("  same, |v| <= 0.99", NsPerCall(avInner, fFastASin, &vSink), MaxError(avInner, fFastASin, fExactASin), "abs");
-    PrintRow("std::asin (float) [reference]", NsPerCall(avSines, fStdASin, &vSink), MaxError(avSines, fStdASin, fExactASin), "abs");
+    PrintRow("  Real32_FastSin (table) / std::sin", NsPerCall(avAngles, fFastSin, fStdSin, &vSink),
+             MaxError(avAngles, fFastSin, fExactSin), MaxError(avAngles, fStdSin, fExactSin), "abs");
+    std::printf("arc sine, values in [-1, 1] and in [-0.99, 0.99]:\n");
+    PrintRow("  Real32_FastASin (table) / std::asin", NsPerCall(avSines, fFastASin, fStdASin, &vSink),
+             MaxError(avSines, fFastASin, fExactASin), MaxError(avSines, fStdASin, fExactASin), "abs");
+    PrintRow("  same, |v| <= 0.99", NsPerCall(avInner, fFastASin, fStdASin, &vSink),
+             MaxError(avInner, fFastASin, fExactASin), MaxError(avInner, fStdASin, fExactASin), "abs");
     std::printf("arc cosine, values in [-1, 1]:\n");
-    PrintRow("Math_ACos (rational)", NsPerCall(avCosines, fFastACos, &vSink), MaxError(avCosines, fFastACos, fExactACos), "abs");
-    PrintRow("std::acos (float) [reference]", NsPerCall(avCosines, fStdACos, &vSink), MaxError(avCosines, fStdACos, fExactACos), "abs");
+    PrintRow("  Math_ACos (rational) / std::acos", NsPerCall(avCosines, fFastACos, fStdACos, &vSink),
+             MaxError(avCosines, fFastACos, fExactACos), MaxError(avCosines, fStdACos, fExactACos), "abs");
     std::printf("length of a vector, components in [-5000, 5000]:\n");
     auto fRelative = [&](auto fCall) {
         double vMax = 0.;
         for (const Vector3& v : atVectors) vMax = std::fmax(vMax, std::fabs(fCall(v) / fExactLength(v) - 1.));
         return vMax;
     };
-    PrintRow("Math_Vec3fFastLength (estimate)", NsPerCall(atVectors, fFastLength, &vSink), fRelative(fFastLength), "relative");
-    PrintRow("std::sqrt of x*x+y*y+z*z [reference]", NsPerCall(atVectors, fSqrtLength, &vSink), fRelative(fSqrtLength), "relative");
+    PrintRow("  Math_Vec3fFastLength / std::sqrt", NsPerCall(atVectors, fFastLength, fSqrtLength, &vSink),
+             fRelative(fFastLength), fRelative(fSqrtLength), "relative");
     std::printf("(checksum %g)\n", vSink);
     return 0;
 }

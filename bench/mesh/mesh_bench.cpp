@@ -2,7 +2,8 @@
 // our render meshes uses a vertex cache. The models are grids of quads on a bumpy surface whose
 // faces the description lists in a shuffled order, so the order in the file is the converter's
 // own. The miss ratio (vertex-cache misses per triangle, FIFO cache of 16 and 32 entries) of our
-// FACE chunk is printed beside meshoptimizer's vertex-cache order of the same index buffer.
+// FACE chunk is printed beside meshoptimizer's vertex-cache order of the same index buffer. Each
+// conversion runs in turn with a floor (the shell copying the description) over rounds.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "../bench_process.h"
 
 #ifdef HAVE_MESHOPTIMIZER
 #include <meshoptimizer.h>
@@ -98,11 +101,20 @@ static double MissRatio(const std::vector<unsigned>& aiIndex, unsigned nVertices
     return aiIndex.empty() ? 0.0 : (double)nMisses / (double)(aiIndex.size() / 3);
 }
 
+// One whole command through the shell, in seconds, or a negative time when it failed.
+static double RunSeconds(const std::string& zCommand) {
+    auto tStart = std::chrono::steady_clock::now();
+    if (std::system(zCommand.c_str()) != 0) return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+}
+
 int main() {
     char zDir[] = "/tmp/zulmeshbench.XXXXXX";
     if (!mkdtemp(zDir)) return 1;
     std::string zFolder = zDir;
-    printf("Model conversion (zarvel, whole process, median of 3):\n");
+    printf("Model conversion (zarvel, whole process, 3 rounds in turn with its floor):\n");
+    printf("  the floor is the shell copying the description into the output folder (the process start\n"
+           "  and the bytes read and written); zarvel parses it, orders the faces and writes the model more\n");
     std::vector<unsigned> aiLast;
     unsigned nLastVertices = 0;
     for (int nSide : {25, 50, 71, 100}) {
@@ -110,34 +122,48 @@ int main() {
         Put(zFolder + "/" + zName + ".mef", Grid(nSide));
         Put(zFolder + "/" + zName + ".qsc",
             "SetTargetPlatform(\"PC\");\nCreateModelRigidNotVirtual(\"" + zName + "\");\n");
-        std::vector<double> av;
-        for (int nRun = 0; nRun < 3; nRun++) {
-            std::string zCommand = "cd " + zFolder + " && rm -rf out && " + ZARVEL_PROGRAM + " -TempPath=out/ " + zName +
-                                   ".qsc >/dev/null 2>&1";
-            auto tStart = std::chrono::steady_clock::now();
-            if (std::system(zCommand.c_str()) != 0) {
-                fprintf(stderr, "mesh_bench: zarvel failed on %s\n", zName.c_str());
+        std::string zOurs = "cd " + zFolder + " && rm -rf out && " + ZARVEL_PROGRAM + " -TempPath=out/ " + zName +
+                            ".qsc >/dev/null 2>&1";
+        std::string zFloor = "cd " + zFolder + " && rm -rf copy && mkdir copy && cat " + zName + ".mef > copy/" +
+                             zName + ".mef";
+        std::vector<double> avOurs, avFloor;
+        for (int nRound = 0; nRound < 3; nRound++) {
+            double vOurs = 0, vFloor = 0;
+            if (nRound % 2 == 0) {
+                vOurs = RunSeconds(zOurs);
+                vFloor = RunSeconds(zFloor);
+            } else {
+                vFloor = RunSeconds(zFloor);
+                vOurs = RunSeconds(zOurs);
+            }
+            if (vOurs < 0 || vFloor < 0) {
+                fprintf(stderr, "mesh_bench: %s failed on %s\n", vOurs < 0 ? "zarvel" : "the copy", zName.c_str());
                 return 1;
             }
-            av.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count());
+            avOurs.push_back(vOurs * 1e3);
+            avFloor.push_back(vFloor * 1e3);
         }
-        std::sort(av.begin(), av.end());
         int nTriangles = 2 * nSide * nSide;
-        printf("  %6d triangles: %.3f s (%.2f us per triangle)\n", nTriangles, av[1], av[1] * 1e6 / nTriangles);
+        char zLabel[64];
+        snprintf(zLabel, sizeof(zLabel), "  %6d triangles / copy floor", nTriangles);
+        PrintPair(zLabel, avOurs, avFloor, "ms");
+        printf("    %.2f us per triangle\n", Median(avOurs) * 1e3 / nTriangles);
         aiLast = Faces(Get(zFolder + "/out/" + zName + ".mex"), &nLastVertices);
     }
-    printf("Vertex-cache misses per triangle, %zu triangles, %u vertices (lower is better):\n", aiLast.size() / 3,
-           nLastVertices);
+    printf("Vertex-cache misses per triangle, %zu triangles, %u vertices (one count, lower is better):\n",
+           aiLast.size() / 3, nLastVertices);
     for (int nCache : {16, 32}) {
-        printf("  FIFO %2d  ours %.3f", nCache, MissRatio(aiLast, nLastVertices, nCache));
+        std::vector<double> avOurs = {MissRatio(aiLast, nLastVertices, nCache)};
+        char zLabel[64];
 #ifdef HAVE_MESHOPTIMIZER
         std::vector<unsigned> aiOptimised(aiLast.size());
         meshopt_optimizeVertexCacheFifo(aiOptimised.data(), aiLast.data(), aiLast.size(), nLastVertices, (unsigned)nCache);
-        printf("  meshoptimizer %.3f", MissRatio(aiOptimised, nLastVertices, nCache));
+        std::vector<double> avTheirs = {MissRatio(aiOptimised, nLastVertices, nCache)};
+        snprintf(zLabel, sizeof(zLabel), "  FIFO %2d / meshoptimizer", nCache);
+        PrintPair(zLabel, avOurs, avTheirs, "misses/triangle");
 #else
-        printf("  meshoptimizer: not installed (libmeshoptimizer-dev)");
+        printf("  FIFO %2d  ours %.3f  meshoptimizer: not installed (libmeshoptimizer-dev)\n", nCache, avOurs[0]);
 #endif
-        printf("\n");
     }
     std::system(("rm -rf " + zFolder).c_str());
     return 0;

@@ -8,7 +8,7 @@
 //    level choice, world matrix, fog, presets, one indexed draw per record) on the null device, against
 //    the world matrix, fog range, stream, indices, texture and indexed draws issued directly; ns per
 //    mesh; the aim is within 1.5.
-// Each figure is the best of several rounds.
+// Each pair runs in turn over rounds; the ratio is printed with its min / median / max.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +29,7 @@
 #include "support/null_display.h"
 #include "support/startup_prefix.h"
 #include "../bench_process.h"
+#include "../bench_turns.h"
 
 
 
@@ -93,10 +94,10 @@ int main(void) {
     tSkinned.atBone = atPose.data();
     tSkinned.nBones = BENCH_BONES;
     tSkinned.anVertexColour.assign(BENCH_VERTICES, 0xFFFFFFFFu);
-    double vSkinOurs = BestSeconds(20, [&] {
+    auto SkinOurs = [&] {
         for (int m = 0; m < BENCH_SKINNED; m++)
             Direct3DRender_SkinBoneMesh(&atData[(size_t)m], atBone[(size_t)m].atSkinVertices.data(), "bench", &tSkinned, 0);
-    });
+    };
     std::vector<glm::mat3> atR(BENCH_BONES);
     std::vector<glm::vec3> atT(BENCH_BONES);
     for (int b = 0; b < BENCH_BONES; b++) {
@@ -109,7 +110,7 @@ int main(void) {
     const size_t nRing = (size_t)Direct3D_GetRingBuffer(4)->nCapacity;
     std::vector<Skinned36> atRing(nRing);
     size_t nCursor = 0;
-    double vSkinPlain = BestSeconds(20, [&] {
+    auto SkinPlain = [&] {
         for (int m = 0; m < BENCH_SKINNED; m++) {
             if (nCursor + BENCH_VERTICES > nRing) nCursor = 0;
             Skinned36* atOut = &atRing[nCursor];
@@ -132,13 +133,23 @@ int main(void) {
                 o.tUV = glm::vec2(s.tUV[0], s.tUV[1]);
             }
         }
-    });
+    };
     double nVertices = (double)BENCH_SKINNED * BENCH_VERTICES;
-    printf("Skinning %d bone meshes of %d vertices, four influences:\n", BENCH_SKINNED, BENCH_VERTICES);
-    printf("  Direct3DRender_SkinBoneMesh into the dynamic buffer: %6.2f ns per vertex\n", vSkinOurs * 1e9 / nVertices);
-    printf("  plain loop with glm into memory:                     %6.2f ns per vertex (checksum %g)\n",
-           vSkinPlain * 1e9 / nVertices, (double)atRing[7].tPosition.x);
-    printf("  ratio: %.2f (aim: 1.2 at most)\n", vSkinOurs / vSkinPlain);
+    // Four passes a round and ten frames a round below, so that one preemption of a loaded machine
+    // does not make a round.
+    TurnFigures tSkin = InTurn(
+        20, 1e9 / (4 * nVertices),
+        [&] {
+            for (int i = 0; i < 4; i++) SkinOurs();
+        },
+        [&] {
+            for (int i = 0; i < 4; i++) SkinPlain();
+        });
+    printf("Skinning %d bone meshes of %d vertices, four influences, 20 rounds of 4 passes in turn:\n", BENCH_SKINNED,
+           BENCH_VERTICES);
+    printf("  Direct3DRender_SkinBoneMesh into the dynamic buffer against a plain loop with glm into memory\n");
+    PrintPair("  skinning / plain glm loop", tSkin.avOurs, tSkin.avTheirs, "ns/vertex");
+    printf("  aim: 1.2 at most (checksum %g)\n", (double)atRing[7].tPosition.x);
 
     // Rigid drawing: a box of 24 vertices in two records, 200 objects in a grid ahead.
     MeshHeader tHeader{};
@@ -177,15 +188,15 @@ int main(void) {
     }
     Direct3DRender_SetFog(0.5f, 0.5f, 0.5f, 0.1f, 1);
     int32 nMethod = MeshMethods_GetIds()->nDrawRigidMesh, nMode = RenderMode_GetCurrent();
-    double vDrawOurs = BestSeconds(50, [&] {
+    auto DrawOurs = [&] {
         for (MeshDrawObject& o : atObject) {
             MeshDrawRequest q{&o, nullptr, 0, nullptr, 0, 0, 1, 0};
             RenderMode_CallMethod(nMode, nMethod, &q);
         }
-    });
+    };
     IDirect3DDevice8* d = Direct3D_GetDevice();
     const D3DModelData* ptData = Direct3DRender_GetModelData(&tHeader);
-    double vDrawDirect = BestSeconds(50, [&] {
+    auto DrawDirect = [&] {
         for (const MeshDrawObject& o : atObject) {
             D3DMATRIX m{};
             m.m[0][0] = m.m[1][1] = m.m[2][2] = o.tScale[0] * 0.001f;
@@ -206,11 +217,18 @@ int main(void) {
                 d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, r.nFirstVertex, r.nVertices, r.nFirstIndex, r.nPrimitives);
             }
         }
-    });
-    printf("Drawing %d rigid models of two records on the null device:\n", BENCH_RIGID);
-    printf("  DrawRigidMesh:           %7.1f ns per mesh\n", vDrawOurs * 1e9 / BENCH_RIGID);
-    printf("  the draw calls directly: %7.1f ns per mesh\n", vDrawDirect * 1e9 / BENCH_RIGID);
-    printf("  ratio: %.2f (aim: 1.5 at most)\n", vDrawOurs / vDrawDirect);
+    };
+    TurnFigures tDraw = InTurn(
+        50, 1e9 / (10 * BENCH_RIGID),
+        [&] {
+            for (int i = 0; i < 10; i++) DrawOurs();
+        },
+        [&] {
+            for (int i = 0; i < 10; i++) DrawDirect();
+        });
+    printf("Drawing %d rigid models of two records on the null device, 50 rounds of 10 frames in turn:\n", BENCH_RIGID);
+    PrintPair("  DrawRigidMesh / draw calls directly", tDraw.avOurs, tDraw.avTheirs, "ns/mesh");
+    printf("  aim: 1.5 at most\n");
 
     Direct3DRender_DeinitModels(nullptr);
     Direct3DRender_UnloadModel(&tLoad);

@@ -5,8 +5,8 @@
 //    submission, against pushing the same records into a std::vector and calling the same
 //    method on each;
 //  - small batches (two triangles each, a render-state change every fourth) drawn through the
-//    device layer's gl backend, in draws per second, against the same OpenGL calls made directly.
-// Each figure is the best of several rounds.
+//    device layer's gl backend, in ns per draw, against the same OpenGL calls made directly.
+// Each pair runs in turn over rounds, the ratio printed with its min / median / max.
 #include <SDL.h>
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL_opengl.h>
@@ -28,6 +28,7 @@
 #include "render/transcontext.h"
 #include "../../tests/support/null_display.h"
 #include "../bench_process.h"
+#include "../bench_turns.h"
 
 
 
@@ -83,7 +84,7 @@ static void Bench_Queue(void) {
 
     const int nFrames = 20;
     // Textures change every 16 submissions: most binds are cache hits, as in a sorted scene.
-    double vQueue = BestSeconds(5, [&] {
+    auto Queue = [&] {
         for (int nFrame = 0; nFrame < nFrames; nFrame++) {
             Display_SwapBuffers();
             RenderView_Queue(&tView, 1);
@@ -97,9 +98,9 @@ static void Bench_Queue(void) {
             }
             Display_RenderFrame();
         }
-    });
+    };
     std::vector<DrawNode> atNodes;
-    double vVector = BestSeconds(5, [&] {
+    auto Vector = [&] {
         for (int nFrame = 0; nFrame < nFrames; nFrame++) {
             Display_SwapBuffers();
             atNodes.clear();
@@ -114,10 +115,12 @@ static void Bench_Queue(void) {
             for (const DrawNode& tNode : atNodes) Bench_Draw(&tNode);
             Display_RenderFrame();
         }
-    });
-    double vOurs = vQueue * 1e9 / (nFrames * BENCH_SUBMISSIONS), vReference = vVector * 1e9 / (nFrames * BENCH_SUBMISSIONS);
-    printf("%-44s %8.1f ns   %-26s %8.1f ns   ratio %5.2f\n", "queue + cache, null device, per submission", vOurs,
-           "vector push + same draws", vReference, vOurs / vReference);
+    };
+    TurnFigures t = InTurn(5, 1e9 / (nFrames * BENCH_SUBMISSIONS), Queue, Vector);
+    printf("queue + state cache on the null device, %d submissions a frame, %d frames a round, 5 rounds in turn\n"
+           "with pushing the same records into a vector and making the same draws\n",
+           BENCH_SUBMISSIONS, nFrames);
+    PrintPair("  queue + cache / vector push", t.avOurs, t.avTheirs, "ns/submission");
     RenderView_Free(&tView);
     for (IDirect3DTexture8* ptTexture : bench_aptTexture) ptTexture->Release();
     bench_ptStream->Release();
@@ -169,15 +172,15 @@ static void Bench_Gl(void) {
     const int nDraws = 20000;
     ptDevice->SetRenderState(D3DRS_LIGHTING, 0);
     ptDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    double vLayer = BestSeconds(5, [&] {
+    auto Layer = [&] {
         for (int i = 0; i < nDraws; i++) {
             if ((i & 3) == 0) ptDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, (i >> 2) & 1);
             ptDevice->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
             ptDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, atVertices.data(), sizeof(Vertex));
         }
         glFinish();
-    });
-    double vDirect = BestSeconds(5, [&] {
+    };
+    auto Direct = [&] {
         for (int i = 0; i < nDraws; i++) {
             if ((i & 3) == 0) {
                 if ((i >> 2) & 1)
@@ -192,10 +195,13 @@ static void Bench_Gl(void) {
             glDrawArrays(GL_TRIANGLES, 0, 6);
         }
         glFinish();
-    });
-    double vOurs = nDraws / vLayer, vReference = nDraws / vDirect;
-    printf("%-44s %8.0f /s   %-26s %8.0f /s   ratio %5.2f (time, ours / direct)\n", "gl: 2-triangle draws through the layer",
-           vOurs, "the same GL calls direct", vReference, vLayer / vDirect);
+    };
+    // Both end a run with blending on, so the layer's cache and the context agree between turns.
+    TurnFigures t = InTurn(5, 1e9 / nDraws, Layer, Direct);
+    printf("gl: %d two-triangle draws a round through the layer, 5 rounds in turn with the same GL calls direct\n",
+           nDraws);
+    PrintPair("  gl draws: layer / direct GL", t.avOurs, t.avTheirs, "ns/draw");
+    printf("  aim: 1.5 at most\n");
     ptDevice->Release();
     ptD3D->Release();
     DestroyWindow(hWnd);

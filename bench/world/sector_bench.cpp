@@ -5,8 +5,9 @@
 //  - with portals: the building's portal visibility decides which rooms and props are drawn;
 //  - the reference, in the same run: every room is drawn through the full view (the props still
 //    pass the view test).
-// Prints the time per frame of both, their ratio (reference / ours; above 1 is the aim: the portal
-// walk costs less than it saves) and what the portals skipped per frame.
+// The two run in turn over rounds; prints the time per frame of both, their ratio (ours / reference
+// with its min / median / max; below 1 is the aim: the portal walk costs less than it saves) and
+// what the portals skipped per frame.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -192,14 +193,20 @@ int main(void) {
     for (QTask* q = QTask_GetFirstChild(bench_ptBuilding->ptInteriorContainer); q; q = QTask_GetNextSibling(q)) nRooms++;
 
     QTaskEventHandler pfVisit = QTask_GetQTaskEventHandler(SectorObject_GetType(), QTASK_EVENT_ENTER);
-    BenchSweep tOurs{1e300, 0, 0, 0, 0}, tEvery{1e300, 0, 0, 0, 0};
+    // The two in turn over 5 rounds, the one that starts alternating; us a frame.
+    std::vector<double> avOurs, avEvery;
+    auto SweepWith = [&](QTaskEventHandler pfEnter) {
+        QTask_LinkQTaskEventHandler(SectorObject_GetType(), QTASK_EVENT_ENTER, pfEnter, __FILE__, __LINE__);
+        return Bench_Sweep(ptWorld, 0).vSeconds * 1e6;
+    };
     for (int nRound = 0; nRound < 5; nRound++) {
-        QTask_LinkQTaskEventHandler(SectorObject_GetType(), QTASK_EVENT_ENTER, pfVisit, __FILE__, __LINE__);
-        BenchSweep t = Bench_Sweep(ptWorld, 0);
-        tOurs.vSeconds = std::min(tOurs.vSeconds, t.vSeconds);
-        QTask_LinkQTaskEventHandler(SectorObject_GetType(), QTASK_EVENT_ENTER, Bench_DrawEveryRoom, __FILE__, __LINE__);
-        t = Bench_Sweep(ptWorld, 0);
-        tEvery.vSeconds = std::min(tEvery.vSeconds, t.vSeconds);
+        if (nRound % 2 == 0) {
+            avOurs.push_back(SweepWith(pfVisit));
+            avEvery.push_back(SweepWith(Bench_DrawEveryRoom));
+        } else {
+            avEvery.push_back(SweepWith(Bench_DrawEveryRoom));
+            avOurs.push_back(SweepWith(pfVisit));
+        }
     }
     QTask_LinkQTaskEventHandler(SectorObject_GetType(), QTASK_EVENT_ENTER, pfVisit, __FILE__, __LINE__);
     BenchSweep c1 = Bench_Sweep(ptWorld, 1);
@@ -210,13 +217,13 @@ int main(void) {
     printf("%d rooms, %d portal polygons, %d props; %d frames of a camera walking and turning through the first row "
            "(in a room in %d):\n",
            nRooms, bench_nDoors, Sector_GetMemberCount(), BENCH_FRAMES, c1.nInside);
-    printf("  with portals:     %8.1f us a frame; %5.1f rooms, %6.1f props entered, %7.1f draw calls a frame\n",
-           tOurs.vSeconds * 1e6, c1.vRooms, c1.vProps, c1.vDraws);
-    printf("  every room drawn: %8.1f us a frame; %5.1f rooms, %6.1f props entered, %7.1f draw calls a frame\n",
-           tEvery.vSeconds * 1e6, c2.vRooms, c2.vProps, c2.vDraws);
-    printf("  skipped by the portals: %.1f rooms and %.1f props a frame; ratio %.1f x (above 1: the walk costs less "
-           "than it saves)\n",
-           c2.vRooms - c1.vRooms, c2.vProps - c1.vProps, tEvery.vSeconds / tOurs.vSeconds);
+    printf("  with portals:     %5.1f rooms, %6.1f props entered, %7.1f draw calls a frame\n", c1.vRooms, c1.vProps,
+           c1.vDraws);
+    printf("  every room drawn: %5.1f rooms, %6.1f props entered, %7.1f draw calls a frame\n", c2.vRooms, c2.vProps,
+           c2.vDraws);
+    printf("  skipped by the portals: %.1f rooms and %.1f props a frame\n", c2.vRooms - c1.vRooms, c2.vProps - c1.vProps);
+    PrintPair("  portals / every room drawn", avOurs, avEvery, "us/frame");
+    printf("  aim: below 1 (the portal walk costs less than it saves)\n");
 
     QTask_Delete(ptRoot);
     World_ptCurrentWorld = nullptr;
