@@ -631,6 +631,15 @@ TEST_F(Zul2Program, APeerOpensTheMultiplayerMapsDoorsThroughADedicatedServer) {
         << Read(zDir + "/peer.txt");
     EXPECT_NE(Read(zDir + "/peer.txt").find(" 0 failed"), std::string::npos);
 }
+
+// The map's window pane (its frame level task 700, the pane's centre 1.5 m up) shot through the
+// server: a shot from away from the shooter's body is refused and the pane stays whole; shots
+// from in front of it break it in the other player's game-item table, and a player who joins
+// afterwards finds it broken in his first table.
+TEST_F(Zul2Program, APeerBreaksTheMultiplayerMapsWindowPaneForEveryPlayer) {
+    EXPECT_EQ(RunPeer(zDir, "lo warmup 0\r\n", "--pane=-5,-34,1.5", 120), 0) << Read(zDir + "/peer.txt");
+    EXPECT_NE(Read(zDir + "/peer.txt").find(" 0 failed"), std::string::npos);
+}
 #endif
 
 // Asks the server on 127.0.0.1 at nPort for its session record as a searching client does, again
