@@ -1774,6 +1774,7 @@ def main(argv):
     demo_models += cameras[DEMO]
     climb[MULTI] += cameras[MULTI]
     climb[MULTI] += SESSION_MODELS
+    climb[MULTI] += MP_PANE_MODELS
 
     # The missions, the campaign's order and the multiplayer map's network settings.
     missions = {
@@ -1799,7 +1800,8 @@ def main(argv):
                          mppickups_objects(folder) +
                          mpdetail_objects(folder) +
                          session_objects(folder) +
-                         mpobjectives_objects(folder))
+                         mpobjectives_objects(folder) +
+                         mpobjects_objects(folder))
         tool("heightmapgen.py", os.path.join(path, "heightmaps"), "--id", 0, "--size", "128x128",
              "--heights", "valley" if trees else MULTI_HEIGHTS, "--materials", "blocks:16",
              "--light", "half")
@@ -2228,6 +2230,27 @@ def mpobjectives_objects(folder):
             objective_definition(MP_OBJECTIVE_IDS["zul"], "zulobjectives", "NetManager_eTeam != 1", zul) +
             objective_definition(MP_OBJECTIVE_IDS["deviradiza"], "deviradizaobjectives", "NetManager_eTeam == 1",
                                  deviradiza))
+
+
+# ---- the multiplayer map's window pane (mp1 level ids 700-719) -----------------------------------
+# A framed pane of glass (the house's window models) standing on the open ground north-west of the
+# attackers' first spawn area, facing south: a player who shoots it breaks it for everyone, and a
+# player who joins later finds it broken. Frame at (metres) its centre; the pane is the frame's
+# magic point.
+MP_PANES = {700: (-5.0, -34.0, 1.5)}
+MP_PANE_MODELS = ["windowframe", "pane"]
+
+
+def mpobjects_objects(folder):
+    """The multiplayer map's framed window pane."""
+    if folder != MULTI:
+        return ""
+    lines = ["", "// A window pane on its frame west of the tower; shot hard enough it breaks on every machine.",
+             'DefineMagicObj("pane01", "pane", TASKTYPE_GLASS);']
+    for nid, (x, y, z) in sorted(MP_PANES.items()):
+        lines.append('Task_New(%d, "EditRigidObj", "mpwindow%d", %s, %s, "windowframe");' % (
+            nid, nid, floats(x * METRE, y * METRE, z * METRE), UNTURNED))
+    return "\n".join(lines) + "\n"
 
 
 if __name__ == "__main__":

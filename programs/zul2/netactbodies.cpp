@@ -16,6 +16,7 @@
 #include "gameplay/objects/interact/terminal.h"
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/traversal/ladder.h"
+#include "gameplay/objects/traversal/traversalslots.h"
 #include "gameplay/weapons/fire/c4bomb.h"
 #include "gameplay/weapons/projectiles/bomb.h"
 #include "net/netclient.h"
@@ -277,6 +278,14 @@ static const DoorNetSlots netactbodies_tDoorSlots = [] {
     return t;
 }();
 
+// The panes hold theirs the same way: the table's GMIM carries whether each one is broken.
+static const TraversalSlots netactbodies_tPaneSlots = [] {
+    TraversalSlots t{};
+    t.pfTakeGameItem = NetActBodies_AllocDoorItem;
+    t.pfFreeGameItem = NetActBodies_FreeDoorItem;
+    return t;
+}();
+
 /*
 ==============================================================================
 THE AREAS' COUNTS
@@ -309,10 +318,12 @@ static const NetGameSlots netactbodies_tSlots = [] {
 void NetActBodies_ProvideSlots(void) {
     NetGame_InstallSlots(&netactbodies_tSlots);
     DoorNet_InstallSlots(&netactbodies_tDoorSlots);
+    Traversal_InstallSlots(&netactbodies_tPaneSlots);
     HumanAreaNet_InstallSlots(&netactbodies_tAreaSlots);
 }
 void NetActBodies_WithdrawSlots(void) {
     HumanAreaNet_RemoveSlots(&netactbodies_tAreaSlots);
+    Traversal_RemoveSlots(&netactbodies_tPaneSlots);
     DoorNet_RemoveSlots(&netactbodies_tDoorSlots);
     NetGame_RemoveSlots(&netactbodies_tSlots);
 }

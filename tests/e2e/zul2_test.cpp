@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -629,6 +630,15 @@ TEST_F(Zul2Program, APeerOfOurOwnThatCheatsChangesNothing) {
 TEST_F(Zul2Program, APeerOpensTheMultiplayerMapsDoorsThroughADedicatedServer) {
     EXPECT_EQ(RunPeer(zDir, "lo warmup 0\r\n", "--door 660:-9,-41 --locked-door 661:-9,-45", 120), 0)
         << Read(zDir + "/peer.txt");
+    EXPECT_NE(Read(zDir + "/peer.txt").find(" 0 failed"), std::string::npos);
+}
+
+// The map's window pane (its frame level task 700, the pane's centre 1.5 m up) shot through the
+// server: a shot from away from the shooter's body is refused and the pane stays whole; shots
+// from in front of it break it in the other player's game-item table, and a player who joins
+// afterwards finds it broken in his first table.
+TEST_F(Zul2Program, APeerBreaksTheMultiplayerMapsWindowPaneForEveryPlayer) {
+    EXPECT_EQ(RunPeer(zDir, "lo warmup 0\r\n", "--pane=-5,-34,1.5", 120), 0) << Read(zDir + "/peer.txt");
     EXPECT_NE(Read(zDir + "/peer.txt").find(" 0 failed"), std::string::npos);
 }
 #endif
@@ -1649,6 +1659,51 @@ TEST_F(Zul2Program, TheMultiplayerMapsTrainRunsItsLoop) {
     }
     EXPECT_EQ(TrainLoopStage(at), 3) << "the loop; the track:" << TrackText(at);
     EXPECT_LT(vCoupling, 1.5) << "metres off the coupling's length; the track:" << TrackText(at);
+}
+
+// The multiplayer map's helicopter (level task 400) flies its recorded circuit alike on a dedicated
+// server and on a client that joined it: at every tick of each one's level, counted from its own
+// start, both log it within 0.5 m of each other, and it has flown more than 20 m from its start.
+// (Each machine flies the recording from its own level start: a client that joins later flies
+// behind the server by the time between.)
+TEST_F(Zul2Program, TheMultiplayerMapsHelicopterFliesTheSameCircuitOnServerAndClient) {
+    const std::string zServer = BuiltGameFolder(zDir, "server"), zAnna = BuiltGameFolder(zDir, "anna");
+    const int nPort = FreePort_Take();
+    ASSERT_GT(nPort, 0);
+    Program tServer = Start({"ServerDedicated", "Port" + std::to_string(nPort), "LogPosition:400"}, zServer);
+    EXPECT_TRUE(WaitFor(zServer + "/Multiplayer.log", "Network: Bound to", 30)) << Read(tServer.zOutput);
+    OwnClientPort(zAnna);
+    Program tAnna = Start({"IP127.0.0.1", "Port" + std::to_string(nPort), "PlayerAnna", "Window", "quiet", "LogPosition:400"}, zAnna);
+    const int kTicks = 900;
+    auto Reached = [&](const Program& t) {
+        const std::vector<LoggedPosition> at = LoggedPositions(Read(t.zOutput), 400);
+        return !at.empty() && at.back().nTick >= kTicks;
+    };
+    for (int i = 0; i < 240 && !(Reached(tServer) && Reached(tAnna)); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(tAnna.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tAnna, 20), 0) << Read(tAnna.zOutput);
+    kill(tServer.nPid, SIGTERM);
+    EXPECT_EQ(Wait(tServer, 20), 0) << Read(tServer.zOutput);
+    const std::vector<LoggedPosition> atServer = LoggedPositions(Read(tServer.zOutput), 400),
+                                      atAnna = LoggedPositions(Read(tAnna.zOutput), 400);
+    ASSERT_FALSE(atServer.empty()) << Read(tServer.zOutput);
+    ASSERT_FALSE(atAnna.empty()) << Read(tAnna.zOutput);
+    std::map<int, LoggedPosition> tByTick;
+    for (const LoggedPosition& t : atServer) tByTick[t.nTick] = t;
+    int nPairs = 0;
+    double vApart = 0.0, vFlown = 0.0;
+    for (const LoggedPosition& t : atAnna) {
+        if (t.nTick > kTicks || !tByTick.count(t.nTick)) continue;
+        const LoggedPosition& u = tByTick[t.nTick];
+        nPairs++;
+        vApart = std::max(vApart, std::hypot(std::hypot(t.vX - u.vX, t.vY - u.vY), t.vZ - u.vZ));
+        vFlown = std::max(vFlown, std::hypot(std::hypot(t.vX - atAnna[0].vX, t.vY - atAnna[0].vY), t.vZ - atAnna[0].vZ));
+    }
+    EXPECT_GE(nPairs, kTicks / 10) << "ticks logged by both" << TrackText(atAnna);
+    EXPECT_LT(vApart, 0.5) << "metres apart at one tick; the client's track:" << TrackText(atAnna)
+                           << "\nthe server's:" << TrackText(atServer);
+    EXPECT_GT(vFlown, 20.0) << "metres flown; the client's track:" << TrackText(atAnna);
 }
 
 namespace {

@@ -6,6 +6,7 @@
     peer.py PORT --hunt NAME --spawn ... --spawn ... [--round SECONDS]
     peer.py PORT shop   (two players: one buys in the shop, the other sees what he got)
     peer.py PORT --spawn ... --door TASK:X,Y --locked-door TASK:X,Y [--log FILE]
+    peer.py PORT --spawn ... --pane=X,Y,Z [--log FILE]
 
 Without --cheat three players join a dedicated server on 127.0.0.1, take a team each (SETT),
 chat and ping, spawn (RQSW), move (HNUP at their bandwidth's rate), decode the others (HNUP and
@@ -26,6 +27,10 @@ With --door, player A uses the map's two doors through the server while B watche
 from afar (refused), then from where --door says to stand (B hears the activation and sees the
 door open in the game-item table), and a locked door whose lock A claims to have picked at once
 (refused) and then after the lock's time (B sees it unlocked and open).
+
+With --pane, player A shoots the map's window pane through the server while B watches the
+game-item table: a shot from away from A's body is refused and the pane stays whole; A's shots
+from in front of it break it in B's table, and C, joining afterwards, finds it broken.
 
 --spawn gives a spawn area's level task id and the centre of its spawn points in metres, the
 first for team 0 and the second for team 1; --closed an area of team 0 that the first stage keeps
@@ -977,6 +982,82 @@ def doors(session, args):
                   any(door_states(b, mark_b).get(i) == (0, 1) for i in shut), "doors: %s" % door_states(b, mark_b))
 
 
+# ---- the map's window pane --------------------------------------------------------------------
+PANE_KIND, PANE_SIZE = 1, 7  # a pane's game-item record: id, kind, type id, broken
+
+
+def pane_states(peer, since=0):
+    """The panes of the game-item tables the peer got since the mark: {item id: broken} of the last
+    table that listed them."""
+    panes = {}
+    for _, body in peer.got("GMIM", since):
+        for item, size, _, data in decode_items(body):
+            if size == PANE_SIZE and struct.unpack_from("<H", data, 2)[0] == PANE_KIND:
+                panes[item] = data[6]
+    return panes
+
+
+def panes(session, args):
+    """Anna shoots the pane while Bert watches the server's game-item table: a shot from away from
+    her body is refused and the pane stays whole; from 4 m in front of it her shots break it, Bert's
+    table says so, and Cleo, who joins afterwards, finds it broken in her first table."""
+    a, b = session.add("Anna"), session.add("Bert")
+    if not (a and b):
+        return
+    session.check("both spawn", take_team_and_spawn(session, a, 0, args.areas)
+                  and take_team_and_spawn(session, b, 0, args.areas))
+    for item in (1, PISTOL_ROUNDS):
+        mark = len(a.messages)
+        a.reliable(buy_request(a, item))
+        session.settle(1.5, lambda: bought(a, mark))
+        session.check("Anna buys shop item %d" % item, bought(a, mark), str(account_updates(a, mark)))
+    session.settle(4.0, lambda: pane_states(b))
+    before = pane_states(b)
+    whole = [item for item, broken in before.items() if not broken]
+    if not session.check("B's table holds a whole pane", whole, "panes: %s" % before):
+        return
+    centre = tuple(int(round(v * CM_PER_METRE)) for v in args.pane)
+    stand = (centre[0], centre[1] - 400, 0)
+    # From 2 m in front of the pane while her body stands at her spawn point, more than 4 m away.
+    start = spawn_point(args.areas, 0)
+    afar = (centre[0], centre[1] - 200, 150)
+    mark_log, mark_b = session.log_mark(), len(b.messages)
+    for _ in range(3):
+        a.reliable(weapon_fire(a.id, PISTOL, afar, aim(afar, centre)))
+        a.plain(update([human_entry(a.id, start)]))
+        session.settle(0.4)
+    if session.log:
+        session.check("a shot from away from her body is refused",
+                      session.wait_log(mark_log, ["refused [WSFR] from [%d]" % a.id, "away from the shooter"]))
+    session.settle(8.0, lambda: any(pane_states(b, mark_b).get(i) is not None for i in whole)
+                   and len(b.got("GMIM", mark_b)) >= 2)
+    session.check("after it the pane is whole in B's table",
+                  all(pane_states(b, mark_b).get(i) == 0 for i in whole), "panes: %s" % pane_states(b, mark_b))
+    here = walk_to(session, a, start, stand)
+    origin = (here[0], here[1], here[2] + 150)
+    mark_log, mark_b = session.log_mark(), len(b.messages)
+    broken = lambda: any(pane_states(b, mark_b).get(i) for i in whole)
+    for _ in range(12):
+        a.reliable(weapon_fire(a.id, PISTOL, origin, aim(origin, centre)))
+        a.plain(update([human_entry(a.id, here)]))
+        if session.settle(0.4, broken):
+            break
+    session.settle(8.0, broken)
+    if session.log:
+        session.check("the server takes Anna's shots at the pane (no refusal logged)",
+                      "refused [WSFR]" not in session.log_since(mark_log), session.log_since(mark_log)[-300:])
+    session.check("B's table says the pane is broken", broken(), "panes: %s" % pane_states(b, mark_b))
+    c = session.add("Cleo")
+    if not c:
+        return
+    session.settle(8.0, lambda: pane_states(c))
+    first = next((body for _, body in c.got("GMIM")), b"")
+    first_panes = {item: data[6] for item, size, _, data in decode_items(first)
+                   if size == PANE_SIZE and struct.unpack_from("<H", data, 2)[0] == PANE_KIND}
+    session.check("Cleo, joining later, finds the pane broken in her first table",
+                  any(first_panes.get(i) for i in whole), "panes: %s" % first_panes)
+
+
 def place(text_):
     task, at = text_.split(":")
     return int(task), tuple(float(v) for v in at.split(","))
@@ -993,6 +1074,8 @@ def main(argv):
     parser.add_argument("--seeds", default="")
     parser.add_argument("--door", type=place, help="TASK:X,Y a plain door and where to stand to use it (metres)")
     parser.add_argument("--locked-door", type=place, help="TASK:X,Y a locked door and where to stand")
+    parser.add_argument("--pane", type=lambda t: tuple(float(v) for v in t.split(",")),
+                        help="X,Y,Z the centre of the map's window pane (metres)")
     parser.add_argument("--hunt", default="", help="the name of a window player to shoot")
     args = parser.parse_args(argv[1:])
     args.areas = []
@@ -1007,6 +1090,8 @@ def main(argv):
     session = Session(args.port, args.log)
     if args.door and args.locked_door:
         doors(session, args)
+    elif args.pane:
+        panes(session, args)
     else:
         (audit if args.cheat else hunt if args.hunt else play)(session, args)
     for peer in session.peers:

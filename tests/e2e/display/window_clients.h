@@ -37,6 +37,17 @@ protected:
     void PutContent(const std::string& zFolder) {
         ASSERT_EQ(system(("mkdir -p " + zFolder + " && cp -a " ZUL_GAME_CONTENT "/. " ZUL_LEVEL_CONTENT "/. " + zFolder).c_str()), 0);
     }
+    // The dedicated server's folder "server" with our content (zSettings added to its network
+    // settings), and the run script's lines that start it on zPort in the background (its pid in
+    // S) and wait until it serves the multiplayer map; kStopServer ends it.
+    std::string StartServer(const std::string& zPort, const std::string& zSettings = "") {
+        PutContent(zDir + "/server");
+        if (!zSettings.empty())
+            std::ofstream(zDir + "/server/networkconfig.cfg", std::ios::binary | std::ios::app) << zSettings;
+        return "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" + zPort + " >output.txt 2>&1) &\nS=$!\n"
+               "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log 2>/dev/null && break; sleep 1; done\n";
+    }
+    static constexpr const char* kStopServer = "kill -TERM $S\nwait $S\n";
     // A client's driver in its folder zName: the program in a window of its own X server as player
     // zPlayer, then zBody.
     void PutDriver(const std::string& zName, const std::string& zPlayer, const std::string& zPort, const std::string& zBody) {

@@ -93,26 +93,21 @@ protected:
 
 TEST_F(Zul2Round, TwoWindowPlayersAndAPeerPlayARoundWhoseScoreboardsAgreeWithTheServer) {
     const std::string zPort = std::to_string(FreePort_Take());
-    PutContent(zDir + "/server");
     // No warm-up and a round of two minutes' objective time: the windows and Pia play in it.
-    std::ofstream(zDir + "/server/networkconfig.cfg", std::ios::binary | std::ios::app) << "lo warmup 0\r\nlo objtime 2\r\n";
+    const std::string zServer = StartServer(zPort, "lo warmup 0\r\nlo objtime 2\r\n");
     PutDriver("Anna", "Anna", zPort,
               std::string(kJoinAndSpawn) + "xdotool keydown w; sleep 1; xdotool keyup w\nsleep 1\ntouch ../Anna_spawned\n" +
                   AwaitFile("peer_done", 300) + kBackInTheRestartedMap);
     PutDriver("Bert", "Bert", zPort,
               AwaitFile("Anna_spawned", 240) + kJoinAndSpawn + "touch ../Bert_spawned\n" + AwaitFile("peer_done", 300) +
                   kBackInTheRestartedMap);
-    std::ofstream(zDir + "/run.sh") << "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" << zPort
-                                    << " >output.txt 2>&1) &\nS=$!\n"
-                                       "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log "
-                                       "2>/dev/null && break; sleep 1; done\n"
-                                    << Client("Anna") << "sleep 2\n" << Client("Bert")
+    std::ofstream(zDir + "/run.sh") << zServer << Client("Anna") << "sleep 2\n" << Client("Bert")
                                     << "for i in $(seq 300); do [ -e Anna_spawned ] && [ -e Bert_spawned ] && break; sleep 1; done\n"
                                        "timeout 300 python3 " ZUL_PEER_SCRIPT " " << zPort
                                     << " --hunt Anna --spawn 310:0,-40 --spawn 311:6,8 --round 150 --log server/Multiplayer.log"
                                        " >peer.txt 2>&1\necho \"peer exit $?\" >>peer.txt\ntouch peer_done\n"
                                        "for i in $(seq 120); do [ -e Anna_done ] && [ -e Bert_done ] && break; sleep 1; done\n"
-                                       "kill -TERM $S\nwait $S\n";
+                                    << kStopServer;
     const std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0" +
                                  " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"" + " timeout 900 sh run.sh >/dev/null 2>&1";
     ASSERT_EQ(system(zCommand.c_str()), 0) << ReadAll(zDir + "/peer.txt");

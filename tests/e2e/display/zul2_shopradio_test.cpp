@@ -68,7 +68,7 @@ protected:
 
 TEST_F(Zul2ShopRadio, AClientBuysRadiosHisMateNotTheEnemyAndSeesEveryoneOnTheScoreboard) {
     const std::string zPort = std::to_string(FreePort_Take());
-    PutContent(zDir + "/server");
+    const std::string zServer = StartServer(zPort);
     PutDriver("anna", "Anna", zPort,
               Await("Cleo_ready") + JoinFirstTeam("anna") + Await("bert_spawned") + kAnna +
                   AwaitLog("Account: ") + "xdotool key j; sleep 2\nshot money_after.png\n"
@@ -80,13 +80,12 @@ TEST_F(Zul2ShopRadio, AClientBuysRadiosHisMateNotTheEnemyAndSeesEveryoneOnTheSco
                   AwaitLog("RadioCom: Transmitted messages from .[0-9]*. Anna") + "shot radio.png\n"
                   "xdotool keydown Tab; sleep 2\nshot board.png\nxdotool keyup Tab\ntouch ../bert_boarded\n");
     std::ofstream(zDir + "/run.sh")
-        << "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" << zPort << " >output.txt 2>&1) &\nS=$!\n"
-           "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log 2>/dev/null && break; sleep 1; done\n"
-           "python3 " ZUL_FIXTURES "/../peer/listener.py " << zPort << " Cleo 1 311:6,8 . --seconds 400 >peer.txt 2>&1 &\nL=$!\n"
+        << zServer
+        << "python3 " ZUL_FIXTURES "/../peer/listener.py " << zPort << " Cleo 1 311:6,8 . --seconds 400 >peer.txt 2>&1 &\nL=$!\n"
         << Client("anna") << "sleep 2\n" << Client("bert")
         << "for i in $(seq 400); do [ -e anna_done ] && [ -e bert_done ] && break; sleep 1; done\n"
            "touch Cleo_stop\nwait $L\n"
-           "kill -TERM $S\nwait $S\n";
+        << kStopServer;
     const std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0" +
                                  " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"" +
                                  " timeout 540 sh run.sh >/dev/null 2>&1";

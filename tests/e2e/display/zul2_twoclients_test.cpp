@@ -68,7 +68,7 @@ static int JacketPixels(const PngImage& t) {
 
 TEST_F(Zul2TwoClients, EachSpawnsLearnsOfTheOthersSpawnAndWalksInHisOwnView) {
     const std::string zPort = std::to_string(FreePort_Take());
-    PutContent(zDir + "/server");
+    const std::string zServer = StartServer(zPort);
     PutDriver("anna", "Anna", zPort,
               std::string(kIntoPlay) + "touch ../anna_spawned\n" +
                   "for i in $(seq 60); do grep -q 'Client: Remote spawned' Multiplayer.log && break; sleep 1; done\n" +
@@ -83,13 +83,9 @@ TEST_F(Zul2TwoClients, EachSpawnsLearnsOfTheOthersSpawnAndWalksInHisOwnView) {
                   "xdotool keydown s; sleep 4; xdotool keyup s\nsleep 1\nshot back.png\ntouch ../bert_back\n" +
                   WaitFor("anna_walked") + "TRIES=20 seen 'Anna ahead' " JACKET_REGION " '" JACKET_TEST "' maxima\n"
                   "shot ahead.png\ntouch ../bert_saw\n");
-    std::ofstream(zDir + "/run.sh") << "(cd server && exec " ZUL2_PROGRAM " ServerDedicated Port" << zPort
-                                    << " >output.txt 2>&1) &\nS=$!\n"
-                                       "for i in $(seq 60); do grep -q 'GameStarted true' server/Multiplayer.log "
-                                       "2>/dev/null && break; sleep 1; done\n"
-                                    << Client("anna") << "sleep 2\n" << Client("bert")
+    std::ofstream(zDir + "/run.sh") << zServer << Client("anna") << "sleep 2\n" << Client("bert")
                                     << "for i in $(seq 400); do [ -e anna_done ] && [ -e bert_done ] && break; sleep 1; done\n"
-                                       "kill -TERM $S\nwait $S\n";
+                                    << kStopServer;
     const std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0" +
                                  " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"" +
                                  " timeout 480 sh run.sh >/dev/null 2>&1";
