@@ -93,6 +93,25 @@ TEST(HumanRemoteTimesTest, AnEntryAheadOfTheClockIsOfAgeZero) {
     EXPECT_EQ(HumanRemote_GetAge(5000, 1200), 0);
 }
 
+// On a ladder the climbing animation's frame follows the height above the foot, a cycle per 0.6 m.
+TEST(HumanRemoteTimesTest, TheFrameFollowsTheHeightOneCyclePerSixtyCentimetres) {
+    struct Row {
+        double vZ, vFoot;
+        int32 nLast, nCurrent, nExpected;
+    } atRows[] = {
+        {0.0, 0.0, 3200, 0, 0},                        // at the foot
+        {0.16 * 4096.0, 0.0, 3200, 0, 853},            // a little over a quarter of a step up
+        {-0.3 * 4096.0, 0.0, 3200, 0, 0},              // below the foot: the first frame
+        {0.76 * 4096.0, 0.0, 3200, 800, 853},          // a step more: the same frame
+        {2.16 * 4096.0, 2.0 * 4096.0, 3200, 0, 853},   // from the foot's height
+        {0.55 * 4096.0, 0.0, 3200, 200, -267},         // just below a cycle, near its start: one back
+        {0.05 * 4096.0, 0.0, 3200, 3100, 3466},        // just past a cycle, near its end: one on
+        {1.0 * 4096.0, 0.0, 0, 0, 0},                  // an animation without length
+    };
+    for (const Row& r : atRows)
+        EXPECT_EQ(HumanRemote_GetLadderFrame(r.vZ, r.vFoot, r.nLast, r.nCurrent), r.nExpected) << r.vZ << " " << r.nCurrent;
+}
+
 TEST_F(HumanRemoteTest, ALateEntryAimsItsAgePlusTheSmoothingAheadAlongItsVelocity) {
     HumanRemote* r = NewRemote();
     ASSERT_NE(r, nullptr);
