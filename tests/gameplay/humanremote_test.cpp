@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/timer.h"
+#include "base/qreference.h"
 #include "game/gameservices.h"
 #include "game/options/netconfig.h"
 #include "gameplay/human_fixture.h"
@@ -18,9 +19,12 @@
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponnet.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
+#include "net/netclient.h"
+#include "net/netgameslots.h"
 #include "support/slot_fake.h"
 #include "task/delayedrun.h"
 #include "world/world.h"
+#include "zul2/netactbodies.h"
 
 SLOTS_FAKE(RemoteNet, RemoteNetSlots, REMOTENET_SLOTS);
 SLOTS_FAKE(WeaponNet, WeaponNetSlots, WEAPONNET_SLOTS);
@@ -162,6 +166,32 @@ TEST_F(HumanRemoteTest, NoMovementStateChangesNoAnimationAndAStatePastTheTableIs
     e = Entry(0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 250);
     HumanRemote_ApplyUpdate(r, &e, 1200, 1200, 2200, 90, 50);
     EXPECT_EQ(r->nMoveState, -1) << "a state past the animation table indexes nothing";
+}
+
+// The activations the server passes on name the ladder its player climbs: from his use of it (kind
+// 8) on, until a use ends (kind 0); his other uses leave it.
+TEST_F(HumanRemoteTest, TheLadderOfAUseIsKeptFromItsActivationToItsEnd) {
+    HumanRemote* r = NewRemote();
+    ASSERT_NE(r, nullptr);
+    NetworkClient* ptOther = new NetworkClient();
+    ptOther->nNetworkId = 3;
+    ptOther->ptHumanRef = QTaskRef_New(T(&r->tHuman), __FILE__, __LINE__);
+    NetActBodies_ProvideSlots();
+    auto Hear = [&](int32 eKind, int32 nTask, int32 nValue) {
+        GMActivate t{0, eKind, nTask, {3, nValue}};
+        NetGame_GetSlots()->pfActivate(ptOther, &t);
+    };
+    EXPECT_EQ(r->nLadder, -1);
+    Hear(8, 724, 0);
+    EXPECT_EQ(r->nLadder, 724);
+    Hear(2, 31, 1);  // a door on the way changes nothing of the ladder
+    EXPECT_EQ(r->nLadder, 724);
+    EXPECT_EQ(r->nActivationValue, 1);
+    Hear(0, -1, 0);
+    EXPECT_EQ(r->nLadder, -1);
+    NetActBodies_WithdrawSlots();
+    QReference_DeleteAndClear(&ptOther->ptHumanRef, &QTask_tQTaskRefMemPool);
+    delete ptOther;
 }
 
 TEST_F(HumanRemoteTest, PackingAndApplyingRoundTripWithinTheQuantisationSteps) {
