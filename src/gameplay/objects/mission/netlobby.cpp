@@ -149,7 +149,8 @@ Human* NetLobby_GetWatchedSight(int32 eMode, float* pvTangent) {
     if (!h || !h->isInWorld || !isFirstPerson) return nullptr;
     WeaponHandler* ptHandler = Weapon_FindHandlerOf(reinterpret_cast<QTask*>(h));
     const HumanView* v = HumanView_FromHuman(h);
-    if (!ptHandler || !v || Weapon_GetZoomMode(ptHandler) != 2 || !v->isZoomMode || !(v->vIdealFOV > 0.0f)) return nullptr;
+    if (!ptHandler || !v || Weapon_GetZoomMode(ptHandler) != 2 || !v->isZoomMode || !(v->vIdealFOV > 0.0f))
+        return nullptr;
     // The view it zooms to (the watched machine reaches it within three ticks).
     *pvTangent = v->vIdealFOV;
     return h;

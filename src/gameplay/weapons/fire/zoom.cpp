@@ -165,7 +165,8 @@ void Zoom_ShowWatchedOverlay(QTask* ptOwner, int isShown) {
     Zoom* z = Zoom_OfActiveWeapon(ptHandler);
     if (!z || !Zoom_IsTypeUsed(z->eOverlayType)) return;
     Zoom_MakeOverlayParameters(z);
-    if (QTask* ptOverlay = Zoom_NewOverlay(z, ptHandler)) zoom.ptWatchedOverlay = QTaskRef_New(ptOverlay, __FILE__, __LINE__);
+    if (QTask* ptOverlay = Zoom_NewOverlay(z, ptHandler))
+        zoom.ptWatchedOverlay = QTaskRef_New(ptOverlay, __FILE__, __LINE__);
 }
 
 // The trigger toggles between normal and zoomed.
