@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/timer.h"
+#include "base/qreference.h"
 #include "game/gameservices.h"
 #include "game/options/netconfig.h"
 #include "gameplay/human_fixture.h"
@@ -18,9 +19,12 @@
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponnet.h"
 #include "gameplay/weapons/projectiles/explosionhit.h"
+#include "net/netclient.h"
+#include "net/netgameslots.h"
 #include "support/slot_fake.h"
 #include "task/delayedrun.h"
 #include "world/world.h"
+#include "zul2/netactbodies.h"
 
 SLOTS_FAKE(RemoteNet, RemoteNetSlots, REMOTENET_SLOTS);
 SLOTS_FAKE(WeaponNet, WeaponNetSlots, WEAPONNET_SLOTS);
@@ -93,6 +97,25 @@ TEST(HumanRemoteTimesTest, AnEntryAheadOfTheClockIsOfAgeZero) {
     EXPECT_EQ(HumanRemote_GetAge(5000, 1200), 0);
 }
 
+// On a ladder the climbing animation's frame follows the height above the foot, a cycle per 0.6 m.
+TEST(HumanRemoteTimesTest, TheFrameFollowsTheHeightOneCyclePerSixtyCentimetres) {
+    struct Row {
+        double vZ, vFoot;
+        int32 nLast, nCurrent, nExpected;
+    } atRows[] = {
+        {0.0, 0.0, 3200, 0, 0},                        // at the foot
+        {0.16 * 4096.0, 0.0, 3200, 0, 853},            // a little over a quarter of a step up
+        {-0.3 * 4096.0, 0.0, 3200, 0, 0},              // below the foot: the first frame
+        {0.76 * 4096.0, 0.0, 3200, 800, 853},          // a step more: the same frame
+        {2.16 * 4096.0, 2.0 * 4096.0, 3200, 0, 853},   // from the foot's height
+        {0.55 * 4096.0, 0.0, 3200, 200, -267},         // just below a cycle, near its start: one back
+        {0.05 * 4096.0, 0.0, 3200, 3100, 3466},        // just past a cycle, near its end: one on
+        {1.0 * 4096.0, 0.0, 0, 0, 0},                  // an animation without length
+    };
+    for (const Row& r : atRows)
+        EXPECT_EQ(HumanRemote_GetLadderFrame(r.vZ, r.vFoot, r.nLast, r.nCurrent), r.nExpected) << r.vZ << " " << r.nCurrent;
+}
+
 TEST_F(HumanRemoteTest, ALateEntryAimsItsAgePlusTheSmoothingAheadAlongItsVelocity) {
     HumanRemote* r = NewRemote();
     ASSERT_NE(r, nullptr);
@@ -143,6 +166,32 @@ TEST_F(HumanRemoteTest, NoMovementStateChangesNoAnimationAndAStatePastTheTableIs
     e = Entry(0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 250);
     HumanRemote_ApplyUpdate(r, &e, 1200, 1200, 2200, 90, 50);
     EXPECT_EQ(r->nMoveState, -1) << "a state past the animation table indexes nothing";
+}
+
+// The activations the server passes on name the ladder its player climbs: from his use of it (kind
+// 8) on, until a use ends (kind 0); his other uses leave it.
+TEST_F(HumanRemoteTest, TheLadderOfAUseIsKeptFromItsActivationToItsEnd) {
+    HumanRemote* r = NewRemote();
+    ASSERT_NE(r, nullptr);
+    NetworkClient* ptOther = new NetworkClient();
+    ptOther->nNetworkId = 3;
+    ptOther->ptHumanRef = QTaskRef_New(T(&r->tHuman), __FILE__, __LINE__);
+    NetActBodies_ProvideSlots();
+    auto Hear = [&](int32 eKind, int32 nTask, int32 nValue) {
+        GMActivate t{0, eKind, nTask, {3, nValue}};
+        NetGame_GetSlots()->pfActivate(ptOther, &t);
+    };
+    EXPECT_EQ(r->nLadder, -1);
+    Hear(8, 724, 0);
+    EXPECT_EQ(r->nLadder, 724);
+    Hear(2, 31, 1);  // a door on the way changes nothing of the ladder
+    EXPECT_EQ(r->nLadder, 724);
+    EXPECT_EQ(r->nActivationValue, 1);
+    Hear(0, -1, 0);
+    EXPECT_EQ(r->nLadder, -1);
+    NetActBodies_WithdrawSlots();
+    QReference_DeleteAndClear(&ptOther->ptHumanRef, &QTask_tQTaskRefMemPool);
+    delete ptOther;
 }
 
 TEST_F(HumanRemoteTest, PackingAndApplyingRoundTripWithinTheQuantisationSteps) {

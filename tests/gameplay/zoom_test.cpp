@@ -1,13 +1,21 @@
 // The sights: zoom steps between the limits, the toggle with and without an overlay, a reload
-// while zoomed, the thermal sight's infravision, and the binocular overlay's tracked humans.
+// while zoomed, the thermal sight's infravision, the binocular overlay's tracked humans, and the
+// overlay of a watched player's zoomed sight on the machine of the dead player who watches him.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "base/qreference.h"
+#include "game/game.h"
 #include "gameplay/humans/view/humanview.h"
+#include "gameplay/objects/mission/netlobby.h"
 #include "gameplay/weapons/fire/binocularoverlay.h"
 #include "gameplay/weapons/fire/zoom.h"
+#include "gameplay/weapons/handler/weaponnet.h"
 #include "gameplay/weapons_fixture.h"
+
+SLOTS_FAKE(WeaponNet, WeaponNetSlots, WEAPONNET_SLOTS);
+SLOTS_FAKE(LobbyNet, LobbyNetSlots, LOBBYNET_SLOTS);
 
 namespace {
 
@@ -146,6 +154,76 @@ TEST_F(ZoomTest, TheHumansWeaponAimsFromItsView) {
     QTask_TriggerOptionalQTaskEvent(ptHuman, Weapon_GetParentParametersEvent(), &p);
     EXPECT_EQ(p.avPosition[2], 7000.0);
     EXPECT_EQ(p.tOrientation.avM[1], v->tOrientation.avM[1]);
+}
+
+// Another player's zoom makes no overlay here; while a dead player watches him through his eyes it
+// is made, and taken off once he zooms out or is no longer watched. The lobby's camera then shows
+// his zoomed view with him as its subject (whose display draws the overlay), and not after.
+TEST_F(ZoomTest, AWatchedPlayersZoomedSightShowsItsOverlayToTheWatcherOnly) {
+    Arm("WEAPON_ID_RIFLE");
+    z->eOverlayType = BinocularOverlay_GetTaskType();
+    z->vZoomStep = 2.0f;
+    WeaponTypeFireSlot& t = WeaponType_GetByName("WEAPON_ID_RIFLE")->atSlot[1];
+    QReference* ptSaved = t.ptParameters;
+    t.ptParameters = QTaskRef_New(&z->tQTask, __FILE__, __LINE__);
+    Game_SetGameMode(GAME_GAMEMODE_MULTIPLAYER);
+    WeaponNetSlotsFake tNet;
+    tNet.pfGetLocalId = [] { return 1; };
+    tNet.pfGetHumanClientId = [](QTask*) { return 3; };  // the human is another player's
+    tNet.Install();
+    static QTask* g_ptWatched;
+    static int g_isFirstPerson;
+    g_ptWatched = ptHuman, g_isFirstPerson = 1;
+    LobbyNetSlotsFake tLobby;
+    tLobby.pfGetFollowedBody = [](int* pisFirst) {
+        *pisFirst = g_isFirstPerson;
+        return Human_From(g_ptWatched);
+    };
+    tLobby.Install();
+    Human_From(ptHuman)->isInWorld = 1;
+    float vTangent = 0.0f;
+
+    Pull(z);
+    ASSERT_EQ(Weapon_GetZoomMode(ptHandler), 2);
+    EXPECT_EQ(Weapon_GetOverlay(ptHandler), nullptr) << "another player's zoom shows nothing here";
+    Step(1);
+    EXPECT_EQ(NetLobby_GetWatchedSight(2, &vTangent), Human_From(ptHuman));
+    EXPECT_NEAR(vTangent, 0.5f, 1e-6f) << "the watcher sees the zoomed view";
+    EXPECT_EQ(NetLobby_GetWatchedSight(-1, &vTangent), nullptr) << "a player in play watches nobody";
+    EXPECT_EQ(vTangent, 1.0f);
+
+    Zoom_ShowWatchedOverlay(ptHuman, 1);
+    QTask* ptOverlay = Weapon_GetOverlay(ptHandler);
+    ASSERT_NE(ptOverlay, nullptr);
+    EXPECT_EQ(QTask_GetType(ptOverlay), BinocularOverlay_GetTaskType());
+    EXPECT_EQ(Zoom_GetWatchedOverlay(), ptOverlay);
+    Zoom_ShowWatchedOverlay(ptHuman, 1);
+    EXPECT_EQ(Weapon_GetOverlay(ptHandler), ptOverlay) << "made once";
+
+    // Watched from behind, or not at all: the overlay goes.
+    g_isFirstPerson = 0;
+    EXPECT_EQ(NetLobby_GetWatchedSight(2, &vTangent), nullptr);
+    Zoom_ShowWatchedOverlay(nullptr, 0);
+    EXPECT_EQ(Weapon_GetOverlay(ptHandler), nullptr);
+    EXPECT_EQ(Zoom_GetWatchedOverlay(), nullptr);
+
+    // Through his eyes again, until he zooms out.
+    g_isFirstPerson = 1;
+    Zoom_ShowWatchedOverlay(ptHuman, 1);
+    ASSERT_NE(Weapon_GetOverlay(ptHandler), nullptr);
+    Pull(z);
+    EXPECT_EQ(Weapon_GetZoomMode(ptHandler), 0);
+    EXPECT_EQ(Weapon_GetOverlay(ptHandler), nullptr);
+    EXPECT_EQ(Zoom_GetWatchedOverlay(), nullptr);
+    EXPECT_EQ(NetLobby_GetWatchedSight(2, &vTangent), nullptr);
+    Zoom_ShowWatchedOverlay(ptHuman, 1);
+    EXPECT_EQ(Weapon_GetOverlay(ptHandler), nullptr) << "nothing to show unzoomed";
+
+    tLobby.Remove();
+    tNet.Remove();
+    Game_SetGameMode(GAME_GAMEMODE_SINGLEPLAYER);
+    QReference_DeleteAndClear(&t.ptParameters, &QTask_tQTaskRefMemPool);
+    t.ptParameters = ptSaved;
 }
 
 }  // namespace

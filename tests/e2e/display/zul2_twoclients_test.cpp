@@ -5,9 +5,11 @@
 // learns of the other's spawn, and Bert walks towards the tower (W), which grows in his view. He
 // steps back (S) behind the spawn points, Anna walks ahead (W) towards the tower, and Bert sees
 // her body there in front of the tower. The two drivers wait for each other through files in the
-// folder above them.
+// folder above them. Spawned, Bert holds his team's pistol: its rounds show in his HUD's ammunition
+// panel as the reference has them (the ZUL pistol's 17 loaded), and the server logs his spawn.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "e2e/display/window_clients.h"
@@ -66,6 +68,21 @@ static int JacketPixels(const PngImage& t) {
     return CountPixels(t, 240, 200, 400, 280, [](int r, int g, int b) { return b > r + 38 && b > g + 25 && r < 102; });
 }
 
+// The ammunition of the weapon in hand at the bottom right of the HUD ("loaded/spare" in its blue),
+// x0, y0, x1, y1, and its ink as a picture of that box: the ink white, the rest black.
+static const int kAmmoBox[4] = {540, 458, 630, 480};
+static PngImage AmmoInk(const PngImage& t) {
+    PngImage tInk;
+    tInk.nWidth = kAmmoBox[2] - kAmmoBox[0], tInk.nHeight = kAmmoBox[3] - kAmmoBox[1];
+    for (int y = kAmmoBox[1]; y < kAmmoBox[3]; y++)
+        for (int x = kAmmoBox[0]; x < kAmmoBox[2]; x++) {
+            const unsigned char* c = &t.anRgb[((size_t)y * t.nWidth + x) * 3];
+            const unsigned char v = c[2] > 150 && c[2] > c[0] + 60 ? 255 : 0;
+            for (int k = 0; k < 3; k++) tInk.anRgb.push_back(v);
+        }
+    return tInk;
+}
+
 TEST_F(Zul2TwoClients, EachSpawnsLearnsOfTheOthersSpawnAndWalksInHisOwnView) {
     const std::string zPort = std::to_string(FreePort_Take());
     const std::string zServer = StartServer(zPort);
@@ -107,6 +124,22 @@ TEST_F(Zul2TwoClients, EachSpawnsLearnsOfTheOthersSpawnAndWalksInHisOwnView) {
     ASSERT_EQ(tWalked.nWidth, 640);
     EXPECT_GT(TowerPixels(tSpawned), 100) << "no tower ahead at the spawn point";
     EXPECT_GT(TowerPixels(tWalked), TowerPixels(tSpawned) * 3 / 2) << "the walk did not bring the tower nearer";
+    // Bert spawned with his team's pistol in hand: the panel's ink is the reference's "17/...", and
+    // the server logged the spawn of the player Bert's log names himself.
+    const PngImage tInk = AmmoInk(tSpawned);
+    PngImage tInkReference;
+    const std::string zInkReference = std::string(ZUL_FIXTURES) + "/gameplay/team_pistol_rounds.png";
+    ASSERT_TRUE(Png_Reference(zInkReference, tInk, &tInkReference)) << zInkReference;
+    ASSERT_EQ(tInkReference.nWidth, tInk.nWidth);
+    EXPECT_GT(CountPixels(tInk, 0, 0, tInk.nWidth, tInk.nHeight, [](int r, int, int) { return r > 128; }), 30)
+        << "no rounds in the ammunition panel";
+    EXPECT_LE(Png_CountOff(tInk, tInkReference), 12) << "the ammunition panel does not show the team pistol's rounds";
+    std::smatch tSpawn;
+    const std::string zBertLog = ReadAll(zDir + "/bert/Multiplayer.log");
+    ASSERT_TRUE(std::regex_search(zBertLog, tSpawn, std::regex("Client: Local spawned\\[([0-9]+)\\]\\[Bert\\]")));
+    EXPECT_NE(ReadAll(zDir + "/server/Multiplayer.log").find("Client: Remote spawned[" + tSpawn[1].str() + "][Bert]"),
+              std::string::npos)
+        << "the server did not log Bert's spawn";
     // Anna walked ahead of Bert: her body stands in his view in front of the tower, where nobody
     // stood before she came.
     PngImage tBack, tAhead;

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "app/levelqtaskid.h"
 #include "app/tasktypedesc.h"
 #include "app/timer.h"
 #include "base/qmath.h"
@@ -17,7 +19,9 @@
 #include "game/options/netconfig.h"
 #include "gameplay/humans/humanaimbones.h"
 #include "gameplay/humans/humanmove.h"
+#include "gameplay/objects/lifts/placedmodel.h"
 #include "gameplay/objects/mission/spawnarea.h"
+#include "gameplay/objects/traversal/ladder.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
 #include "gameplay/weapons/handler/weaponinventory.h"
@@ -336,7 +340,7 @@ static void HumanRemote_ApplyWeaponState(HumanRemote* r) {
 static void HumanRemote_ApplyMoveState(HumanRemote* r) {
     Human* h = &r->tHuman;
     if (h->tAnimState.ptFullBody) {
-        if (r->nMoveState == 46) HumanAnim_PlayFullBodyFromEnd(T(r), r->nMoveState, 0.2f);
+        if (r->nMoveState == HUMANREMOTE_MOVE_ENTER_LADDER_TOP) HumanAnim_PlayFullBodyFromEnd(T(r), r->nMoveState, 0.2f);
         else HumanAnim_PlayFullBodyByIndex(T(r), r->nMoveState, 0, 0.2f);
     }
     if (r->nMoveState == 36) Human_PlaySound("jump_1", h, nullptr);
@@ -365,6 +369,42 @@ static void HumanRemote_SetPose(HumanRemote* r, int32 nNow) {
     r->vSmoothedPitch += (vTarget - r->vSmoothedPitch) * 0.2f;
 }
 
+int32 HumanRemote_GetLadderFrame(double vZ, double vFootZ, int32 nLastFrame, int32 nCurrent) {
+    if (nLastFrame <= 0) return 0;
+    int32 nFrame = Q_TruncToInt((vZ - vFootZ) * nLastFrame / HUMANREMOTE_LADDER_CYCLE);
+    if (nFrame < 0) nFrame = 0;
+    nFrame %= nLastFrame;
+    const int32 nDistance = std::abs(nFrame - nCurrent);
+    if (std::abs(nFrame + nLastFrame - nCurrent) < nDistance) return nFrame + nLastFrame;
+    if (std::abs(nFrame - nLastFrame - nCurrent) < nDistance) return nFrame - nLastFrame;
+    return nFrame;
+}
+
+// The ladder the body's player climbs, while his use of it holds.
+static Ladder* HumanRemote_ClimbedLadder(HumanRemote* r) {
+    if (r->nLadder < 0 || Ladder_GetTypeId() == QTASK_TYPE_UNDEFINED) return nullptr;
+    QTask* ptTask = LevelQTaskID_GetTask(r->nLadder);
+    if (!ptTask || !QTask_IsQTaskTypeDerived(QTask_GetType(ptTask), Ladder_GetTypeId())) return nullptr;
+    return reinterpret_cast<Ladder*>(ptTask);
+}
+
+// On a ladder the climbing animation does not run by the clock: its frame follows the body's
+// height above the ladder's foot, one cycle per 0.6 m, so that it plays forwards while the body
+// goes up, backwards while it goes down and stands still while the body does. Whether it did.
+static int HumanRemote_FollowLadder(HumanRemote* r) {
+    AnimController* ptController = r->tHuman.tAnimState.ptFullBody;
+    if (r->nMoveState != HUMANREMOTE_MOVE_CLIMB_LADDER || r->nLastMoveState != r->nMoveState || !ptController ||
+        !ptController->ptAnim)
+        return 0;
+    Ladder* l = HumanRemote_ClimbedLadder(r);
+    if (!l) return 0;
+    const double vFootZ = PlacedModel_GetPointPosition(&l->tMagic.tRigid, 2).vZ;
+    const int32 nCurrent = ptController->nTime < 0 ? 0 : ptController->nTime;
+    AnimController_RunEvents(ptController, HumanRemote_GetLadderFrame(Human_GetPosition(&r->tHuman)->vZ, vFootZ,
+                                                                      ptController->ptAnim->nLastFrame, nCurrent));
+    return 1;
+}
+
 static void HumanRemote_RunDelayedHandler(QTask* ptQTask) {
     HumanRemote* r = reinterpret_cast<HumanRemote*>(ptQTask);
     // A body whose skin did not load is kept (its player is still in the game): the human's own
@@ -373,7 +413,7 @@ static void HumanRemote_RunDelayedHandler(QTask* ptQTask) {
     if (r->tHuman.tBoneDynCubeObj.tModelObj.ptModel) QTask_CallBaseHandlerNoContext(ptQTask, humanremote.eType, QTASK_EVENT_RUN);
     else QTask_TriggerOptionalEventOnEachChildNoContext(ptQTask, QTASK_EVENT_RUN);
     HumanRemote_SetPose(r, (int32)Timer_GetTime());
-    if (r->tHuman.tAnimState.ptFullBody) HumanAnim_AdvanceFullBody(ptQTask);
+    if (r->tHuman.tAnimState.ptFullBody && !HumanRemote_FollowLadder(r)) HumanAnim_AdvanceFullBody(ptQTask);
     // No movement state (255 on the wire) changes nothing: the last animation goes on.
     if (r->nMoveState != r->nLastMoveState && r->nMoveState != HUMANREMOTE_STATE_NONE) {
         HumanRemote_ApplyMoveState(r);

@@ -33,6 +33,11 @@
 #define HUMANREMOTE_STEP_SLACK 4096.0
 // A movement state indexes the human animation table: at most this many states.
 #define HUMANREMOTE_MOVE_STATES 239
+// The ladder's movement states as they travel (set numbers): climbing, and getting on at the top
+// (played backwards from its end). One climbing cycle lifts the body 0.6 m.
+#define HUMANREMOTE_MOVE_CLIMB_LADDER 136
+#define HUMANREMOTE_MOVE_ENTER_LADDER_TOP 137
+#define HUMANREMOTE_LADDER_CYCLE 2457.6
 
 // The quantised fields of one update entry (its network id byte is the session's).
 struct HumanRemoteEntry {
@@ -69,7 +74,7 @@ struct HumanRemote {
     float avLastRates[2];             // pitch and yaw rates of the last entry, rad/s
     int32 nLastMoveTime;              // local ms of the last move or turn
     int32 nRadioTicks, nRadioTicksMax;
-    int32 nActivationValue, nLadder;
+    int32 nActivationValue, nLadder;  // nLadder: the level task id of the ladder climbed, -1 none
     int32 anQuantStats[6];            // quantisation errors counted by the packer
     int32 nClampedSteps;              // entries whose step was longer than a body can move
     int32 nLastApplyLocal;            // local ms of the last applied entry or placement
@@ -129,6 +134,10 @@ int32 HumanRemote_GetAge(int32 nNetTime, int32 nNetNow);
 // The set number of a remote body's animation number: the movement and weapon states on the wire
 // are set numbers already (-1 for another human or a number past the sets).
 int32 HumanRemote_GetSetNumber(QTask* ptHuman, int32 nIndex);
+
+// The frame of the climbing animation of nLastFrame for a body at height vZ on a ladder whose foot
+// stands at vFootZ, nearest to the current frame nCurrent (one cycle either way).
+int32 HumanRemote_GetLadderFrame(double vZ, double vFootZ, int32 nLastFrame, int32 nCurrent);
 
 // Quantising and unpacking the entry's fields.
 void NetState_PackHumanSmall(const HumanRemoteState* ptState, HumanRemoteEntry* ptOut);

@@ -11,8 +11,11 @@
 #include "game/options/config.h"
 #include "gameplay/humans/human.h"
 #include "gameplay/humans/player/humanplayer.h"
+#include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/mission/netmission.h"
 #include "gameplay/objects/mission/spawnarea.h"
+#include "gameplay/weapons/fire/zoom.h"
+#include "gameplay/weapons/handler/weaponhandler.h"
 #include "render/display.h"
 #include "world/viewport.h"
 
@@ -138,6 +141,21 @@ int NetLobby_GetCameraView(int32 eMode, int isPlayerInPlay, Vector3d* ptPosition
     return 1;
 }
 
+Human* NetLobby_GetWatchedSight(int32 eMode, float* pvTangent) {
+    *pvTangent = 1.0f;
+    const int isWatching = eMode == 0 || eMode == 1 || eMode == 2 || eMode == 9 || eMode == 10;
+    int isFirstPerson = 1;
+    Human* h = isWatching ? Slots_Call(LobbyNet_GetSlots()->pfGetFollowedBody, &isFirstPerson) : nullptr;
+    if (!h || !h->isInWorld || !isFirstPerson) return nullptr;
+    WeaponHandler* ptHandler = Weapon_FindHandlerOf(reinterpret_cast<QTask*>(h));
+    const HumanView* v = HumanView_FromHuman(h);
+    if (!ptHandler || !v || Weapon_GetZoomMode(ptHandler) != 2 || !v->isZoomMode || !(v->vIdealFOV > 0.0f))
+        return nullptr;
+    // The view it zooms to (the watched machine reaches it within three ticks).
+    *pvTangent = v->vIdealFOV;
+    return h;
+}
+
 static int NetLobby_IsPlayerInPlay(void) {
     HumanPlayer* p = HumanPlayer_GetCurrent();
     return p && !p->tHuman.isDead && p->tHuman.isInWorld;
@@ -150,12 +168,26 @@ static void NetLobby_Offer(void) {
     Vector3d tPosition;
     Matrix3 tOrientation;
     if (!NetLobby_GetCameraView(eMode, NetLobby_IsPlayerInPlay(), &tPosition, &tOrientation)) return;
-    Camera_OfferCandidate(&Game_ptGame->tCamera, (int32)Display_GetFrameCount(), &tPosition, &tOrientation, 1.0f, 1.0f,
-                          NETLOBBY_CAMERA_SCORE, nullptr, Game_ptGame->tCamera.vTimeOfDay, 0);
+    // Through the eyes of a body whose sight is zoomed the picture is his zoomed one, and the body
+    // is the camera's subject, so that his sight's overlay is drawn over it.
+    float vTangent = 1.0f;
+    Human* ptZoomed = NetLobby_GetWatchedSight(eMode, &vTangent);
+    Camera_OfferCandidate(&Game_ptGame->tCamera, (int32)Display_GetFrameCount(), &tPosition, &tOrientation, vTangent,
+                          1.0f, NETLOBBY_CAMERA_SCORE, reinterpret_cast<QTask*>(ptZoomed),
+                          Game_ptGame->tCamera.vTimeOfDay, 0);
+}
+
+// The tick's part of a watched sight: its overlay is made on this machine while the body watched
+// through its eyes is zoomed, and taken off when it is not (or no longer watched).
+static void NetLobby_WatchSight(void) {
+    float vTangent = 1.0f;
+    Human* ptZoomed = NetLobby_GetWatchedSight(NetLobby_Mode(), &vTangent);
+    Zoom_ShowWatchedOverlay(reinterpret_cast<QTask*>(ptZoomed), ptZoomed != nullptr);
 }
 
 void NetLobby_MissionRun(void) {
     NetLobby_Tick();
+    NetLobby_WatchSight();
     NetLobby_Offer();
 }
 
@@ -166,7 +198,10 @@ void NetLobby_MissionCreated(QTask* ptMission) {
     Flow_AddDrawInterpolate(ptMission);
 }
 
-void NetLobby_MissionDeleted(QTask* ptMission) { Flow_RemoveDrawInterpolate(ptMission); }
+void NetLobby_MissionDeleted(QTask* ptMission) {
+    Zoom_ShowWatchedOverlay(nullptr, 0);
+    Flow_RemoveDrawInterpolate(ptMission);
+}
 
 void NetLobby_Register(void) {
     const uint16 eMission = NetMission_GetTaskType();

@@ -85,6 +85,10 @@ int NetLobby_GetCameraView(int32 eMode, int isPlayerInPlay, Vector3d* ptPosition
 // its eyes, looking a little down at it.
 void NetLobby_FollowView(const Human* ptHuman, int isFirstPerson, Vector3d* ptPosition, Matrix3* ptOrientation);
 
+// The body the local player watches through its eyes in the mode while its sight is zoomed, with
+// the tangent of its zoomed view; null (and 1.0) otherwise.
+Human* NetLobby_GetWatchedSight(int32 eMode, float* pvTangent);
+
 // ---- whom a watching player may follow ----------------------------------------------------------
 // The "specmode" setting as it is obeyed: 0 nobody, 1 living team mates, 2 every living player;
 // other values are no spectating (and say so).

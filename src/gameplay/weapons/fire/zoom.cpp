@@ -32,6 +32,7 @@ static struct {
     ParamList* ptThermoList = nullptr;
     ParamList* ptOverlayList = nullptr;
     int32 isInfravisionOn = 0;
+    QReference* ptWatchedOverlay = nullptr;  // the overlay made for a watched human
 } zoom;
 
 uint16 Zoom_GetTaskType(void) { return zoom.eZoom; }
@@ -122,6 +123,52 @@ static int Zoom_IsOverlayShownHere(QTask* ptOwner) {
     return ptNet->pfGetHumanClientId && ptNet->pfGetHumanClientId(ptOwner) == nLocal;
 }
 
+// The overlay of a zoom under the handler, with the zoom's overlay parameters.
+static QTask* Zoom_NewOverlay(Zoom* z, WeaponHandler* ptHandler) {
+    QTask* ptParameters = z->ptOverlayParameters ? static_cast<QTask*>(QReference_GetObjectOrNull(z->ptOverlayParameters)) : nullptr;
+    QTask* ptOverlay = QTask_New(&ptHandler->tQTask, (uint16)z->eOverlayType, ptParameters, __FILE__, __LINE__);
+    Weapon_SetOverlay(ptHandler, ptOverlay);
+    return ptOverlay;
+}
+
+// The sight of the handler's active weapon: the first of its fire slots that is a Zoom.
+static Zoom* Zoom_OfActiveWeapon(WeaponHandler* ptHandler) {
+    WeaponType* ptType = Weapon_GetActiveWeaponType(ptHandler);
+    if (!ptType || zoom.eZoom == QTASK_TYPE_UNDEFINED) return nullptr;
+    for (const WeaponTypeFireSlot& t : ptType->atSlot) {
+        QTask* p = t.ptParameters ? static_cast<QTask*>(QReference_GetObjectOrNull(t.ptParameters)) : nullptr;
+        if (p && QTask_IsQTaskTypeDerived(QTask_GetType(p), zoom.eZoom)) return AsZoom(p);
+    }
+    return nullptr;
+}
+
+QTask* Zoom_GetWatchedOverlay(void) {
+    return zoom.ptWatchedOverlay ? static_cast<QTask*>(QReference_GetObjectOrNull(zoom.ptWatchedOverlay)) : nullptr;
+}
+
+static void Zoom_RemoveWatchedOverlay(void) {
+    QTask* ptOverlay = Zoom_GetWatchedOverlay();
+    if (zoom.ptWatchedOverlay) QReference_DeleteAndClear(&zoom.ptWatchedOverlay, &QTask_tQTaskRefMemPool);
+    if (!ptOverlay) return;
+    WeaponHandler* ptHandler = reinterpret_cast<WeaponHandler*>(QTask_GetParent(ptOverlay));
+    if (ptHandler && Weapon_GetOverlay(ptHandler) == ptOverlay) Weapon_SetOverlay(ptHandler, nullptr);
+    QTask_Delete(ptOverlay);
+}
+
+void Zoom_ShowWatchedOverlay(QTask* ptOwner, int isShown) {
+    WeaponHandler* ptHandler = isShown && ptOwner ? Weapon_FindHandlerOf(ptOwner) : nullptr;
+    QTask* ptMade = Zoom_GetWatchedOverlay();
+    // Another human watched, or none: the overlay made for the last one goes.
+    if (ptMade && (!ptHandler || QTask_GetParent(ptMade) != &ptHandler->tQTask)) Zoom_RemoveWatchedOverlay();
+    if (!ptMade && zoom.ptWatchedOverlay) QReference_DeleteAndClear(&zoom.ptWatchedOverlay, &QTask_tQTaskRefMemPool);
+    if (!ptHandler || Weapon_GetZoomMode(ptHandler) != 2 || Weapon_GetOverlay(ptHandler)) return;
+    Zoom* z = Zoom_OfActiveWeapon(ptHandler);
+    if (!z || !Zoom_IsTypeUsed(z->eOverlayType)) return;
+    Zoom_MakeOverlayParameters(z);
+    if (QTask* ptOverlay = Zoom_NewOverlay(z, ptHandler))
+        zoom.ptWatchedOverlay = QTaskRef_New(ptOverlay, __FILE__, __LINE__);
+}
+
 // The trigger toggles between normal and zoomed.
 // Fire types are called with a null task: the sight is the record's parameter task.
 static void Zoom_Fire(QTask*, void* pxContext) {
@@ -137,11 +184,8 @@ static void Zoom_Fire(QTask*, void* pxContext) {
     }
     if (Zoom_IsTypeUsed(z->eOverlayTypeInUse) || Zoom_IsTypeUsed(z->eOverlayType)) {
         HumanView_SetZoomMode(v, 1);
-        if (Zoom_IsOverlayShownHere(r->ptOwner) && !Weapon_GetOverlay(r->ptHandler) && Zoom_IsTypeUsed(z->eOverlayType)) {
-            QTask* ptParameters = z->ptOverlayParameters ? static_cast<QTask*>(QReference_GetObjectOrNull(z->ptOverlayParameters)) : nullptr;
-            QTask* ptOverlay = QTask_New(&r->ptHandler->tQTask, (uint16)z->eOverlayType, ptParameters, __FILE__, __LINE__);
-            Weapon_SetOverlay(r->ptHandler, ptOverlay);
-        }
+        if (Zoom_IsOverlayShownHere(r->ptOwner) && !Weapon_GetOverlay(r->ptHandler) && Zoom_IsTypeUsed(z->eOverlayType))
+            Zoom_NewOverlay(z, r->ptHandler);
         Weapon_SetZoomMode(2, r->ptHandler);
     } else {
         // Without an overlay the view stays unzoomed: the next pull takes this branch again.
@@ -209,6 +253,7 @@ void Zoom_RegisterTaskType(void) {
 }
 
 void Zoom_UnregisterTaskType(void) {
+    if (zoom.ptWatchedOverlay) QReference_DeleteAndClear(&zoom.ptWatchedOverlay, &QTask_tQTaskRefMemPool);
     Script_UnregisterSymbol("TASKTYPE_ZOOM");
     TaskTypeDesc_Unregister(&zoom.eZoom);
 }

@@ -50,6 +50,15 @@ uint16 Zoom_GetTaskType(void);
 uint16 ThermoSight_GetTaskType(void);
 uint16 ZoomOverlay_GetTaskType(void);
 
+// ---- a watched player's sight ----------------------------------------------------------------------
+// A dead player who watches another through his eyes sees what he sees: while the watched human's
+// sight is zoomed with an overlay, that overlay is shown under his weapon handler on this machine
+// too (it is not made for another player's zoom otherwise). Null (or isShown 0) takes off the
+// overlay made for the last watched human; the watched player's own toggle also takes it off.
+void Zoom_ShowWatchedOverlay(QTask* ptOwner, int isShown);
+// The overlay made for a watched human, or null.
+QTask* Zoom_GetWatchedOverlay(void);
+
 // ---- the game's infravision flag ------------------------------------------------------------------
 int32 Zoom_IsInfravisionOn(void);
 void Zoom_SetInfravision(int32 isOn);
