@@ -561,6 +561,7 @@ void HumanRemote_RegisterTaskType(void) {
     const TaskTypeDesc tDesc = {"HumanRemote", (int32)sizeof(HumanRemote), Human_GetTaskType(), TASKTYPEDESC_NONE,
                                 atRows.data(), (int32)atRows.size(), TASKFILES_SAVE_INHERITED};
     humanremote.eType = TaskTypeDesc_Register(&tDesc);
+    HumanRemote_LinkComputerObject(humanremote.eType);
 }
 
 void HumanRemote_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&humanremote.eType); }

@@ -9,6 +9,8 @@
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/remote/humanremote.h"
 #include "gameplay/humans/view/humanview.h"
+#include "gameplay/objects/alarm/computerobject.h"
+#include "world/bonemodelobj.h"
 #include "render/transcontext.h"
 
 SLOTS_DEFINE(RemoteTag, RemoteTagSlots, REMOTETAG_SLOTS)
@@ -88,4 +90,25 @@ void HumanRemote_DrawTags(HumanRemote* r) {
 void HumanRemote_EnterHandler(QTask* ptQTask, void* pxContext) {
     if (HumanRemote* r = HumanRemote_From(ptQTask)) HumanRemote_DrawTags(r);
     QTask_CallBaseHandler(ptQTask, HumanRemote_GetTaskType(), QTASK_EVENT_ENTER, pxContext);
+}
+
+void HumanRemote_DrawComputerObjectHandler(QTask* ptQTask, void* pxContext) {
+    HumanRemote* r = HumanRemote_From(ptQTask);
+    const ComputerDrawRecord* ptPass = static_cast<const ComputerDrawRecord*>(pxContext);
+    if (!r || !ptPass || !r->isInGame) return;
+    const int32 nLocalTeam = Slots_Call(RemoteTag_GetSlots()->pfGetLocalTeam);
+    if (nLocalTeam < 0 || nLocalTeam != r->tHuman.eTeam) return;
+    ComputerDrawRecord t = *ptPass;
+    t.ptPosition = Human_GetPosition(&r->tHuman);
+    t.ptOrientation = Human_GetOrientation(&r->tHuman);
+    t.vSize = BoneDynCubeObj_GetBoundingRadius(&r->tHuman.tBoneDynCubeObj);
+    t.eShape = MARKER_DIAMOND;
+    t.eColour = MARKER_COLOR_GREEN;
+    ComputerObject_DrawCameraCone(&t);
+}
+
+void HumanRemote_LinkComputerObject(uint16 eType) {
+    const int32 eDraw = QTask_FindEvent("DrawComputerObject", 1);
+    if (eDraw >= 0)
+        QTask_LinkQTaskEventHandler(eType, (uint16)eDraw, HumanRemote_DrawComputerObjectHandler, __FILE__, __LINE__);
 }

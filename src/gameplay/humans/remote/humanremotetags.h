@@ -60,3 +60,8 @@ int HumanRemote_GetRadioLabel(int32 nTicks, int32 nTicksMax, const RemoteTagPoin
 // The body's labels for the active camera, then the body itself: the Enter handler.
 void HumanRemote_DrawTags(HumanRemote* ptRemote);
 void HumanRemote_EnterHandler(QTask* ptQTask, void* pxContext);
+// Its marker on the mission computer's map ("DrawComputerObject"): only a team mate of the local
+// player in the game, as a view cone (diamond, green) of the body's bounding radius. Linked to the
+// type when the map computer's event exists.
+void HumanRemote_DrawComputerObjectHandler(QTask* ptQTask, void* pxContext);
+void HumanRemote_LinkComputerObject(uint16 eType);
