@@ -71,7 +71,10 @@ protected:
         tHooks.pfCallback = TestPlayer::Callback;
         tHooks.pxUser = &tPlayer;
         const uint16_t nClientPort = FreePort_Take();
-        NetworkContext* ptSearch = Network_FindServer(nullptr, &tHooks, htonl_ws(INADDR_LOOPBACK_WS), nPort, nClientPort);
+        // The player's socket on the loopback address only.
+        NetworkInterface tLoopback{};
+        tLoopback.nFamily = AF_INET_WS, tLoopback.nLength = 4, tLoopback.nAddress = htonl_ws(INADDR_LOOPBACK_WS);
+        NetworkContext* ptSearch = Network_FindServer(&tLoopback, &tHooks, htonl_ws(INADDR_LOOPBACK_WS), nPort, nClientPort);
         ASSERT_NE(ptSearch, nullptr);
         tPlayer.ptContext = Network_StartClient(ptSearch, &tHooks);
         Network_PostLoadServerContact(tPlayer.ptContext, NetManager_GetSession()->nMapId, "");
