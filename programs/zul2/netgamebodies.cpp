@@ -39,6 +39,7 @@
 #include "net/networkserver.h"
 #include "world/world.h"
 #include "zul2/netclientbodies.h"
+#include "zul2/nettagbodies.h"
 #include "zul2/netvisibility.h"
 
 // The local player's body is the game's player; another player's is the remote body his record
@@ -584,8 +585,10 @@ void NetGameBodies_ProvideSlots(void) {
     Game_InstallSlots(&netgamebodies_tGameSlots);
     PickupNet_InstallSlots(&netgamebodies_tPickupSlots);
     NetClientBodies_ProvideSlots();
+    NetTagBodies_ProvideSlots();
 }
 void NetGameBodies_WithdrawSlots(void) {
+    NetTagBodies_WithdrawSlots();
     NetClientBodies_WithdrawSlots();
     PickupNet_RemoveSlots(&netgamebodies_tPickupSlots);
     Game_RemoveSlots(&netgamebodies_tGameSlots);

@@ -14,6 +14,7 @@
 #include "base/qreference.h"
 #include "game/options/language.h"
 #include "game/options/netconfig.h"
+#include "net/netdebug.h"
 #include "net/netcommand.h"
 #include "net/netgameitem.h"
 #include "net/netgameslots.h"
@@ -456,6 +457,7 @@ static void Client_RunHandler(QTask* ptQTask) {
         NetManager_RequestSpawn(p, InputPort_Get(0)->tRecord.nPressedFlags);
         NetManager_SpectatorCamera(p, InputPort_Get(0)->tRecord.nPressedFlags);
     }
+    NetDebug_PrintPlayer(p);
 }
 
 // The message of an event, null when it is not this record's.

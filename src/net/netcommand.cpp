@@ -15,6 +15,7 @@
 #include "base/mem.h"
 #include "game/options/netconfig.h"
 #include "net/consoled.h"
+#include "net/netdebug.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "net/netshop.h"
@@ -513,9 +514,11 @@ void NetworkCommand_Register(void) {
     netcommand.nCaller = -1;
     netcommand.zResult[0] = 0;
     netcommand.nLocalMoney = 0;
+    NetDebug_Open();
 }
 
 void NetworkCommand_Unregister(void) {
     Console_RemoveGlobalCommand("sv");
     Console_RemoveGlobalCommand("lo");
+    NetDebug_Close();
 }

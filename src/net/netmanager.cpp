@@ -19,6 +19,7 @@
 #include "net/mapcontrol.h"
 #include "net/netadmin.h"
 #include "net/netcommand.h"
+#include "net/netdebug.h"
 #include "net/netflow.h"
 #include "net/netlobbynatives.h"
 #include "net/netloadout.h"
@@ -537,11 +538,13 @@ static void NetManager_PeriodicStep(void) {
         NetManager_RunVoteCount();
         MapControl_SendScoresIfDue();
     }
+    NetDebug_Clear();
     NetModes_PeriodicStep(NetManager_tState.isGameStarted);
     NetManager_SendSettings();
     QTask* ptTask = NetManager_tState.ptTask;
     QTask_TriggerOptionalEventOnEachChildNoContext(ptTask, QTASK_EVENT_RUN);
     if (NetManager_tState.ptTask != ptTask) return;
+    NetDebug_PrintStatistics();
     NetManager_ClosePeriod(NetManager_GetCounters(0), NetManager_Log);
     NetManager_ClosePeriod(NetManager_GetCounters(1), NetManager_Log);
     if (NetManager_tState.ptClient && NetManager_tState.nLocalId > 0 && nNow - NetManager_tState.nLastLostCheck > 2000) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "net/netdebug.h"
 #include "net/netlog.h"
 #include "net/netmanagerinternal.h"
 
@@ -59,6 +60,7 @@ void NetManager_SendMessage(int32 nSenderId, const uint8* pBody, int32 nBodyLeng
     ptOwn->nSent++;
     ptOwn->nBytesSent += nBodyLength + 60;
     NetManager_CountMessage(NetManager_GetCounters(1), GameMsg_GetCode(pBody), nBodyLength + 60);
+    NetDebug_PrintSend(GameMsg_GetCode(pBody), nDestination, nBodyLength + 60, !isNonGuaranteed);
     std::vector<uint8> tMessage((size_t)nBodyLength + GAMEMSG_HEAD);
     GameMsg_PutU32(tMessage.data(), (uint32)nSenderId);
     GameMsg_PutU32(tMessage.data() + 4, (uint32)nSequence);

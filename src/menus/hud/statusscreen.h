@@ -74,6 +74,11 @@ void StatusScreen_AddMessage(const char* zText, int32 nColour);
 void StatusScreen_Printf(int32 nColour, const char* zFormat, ...) __attribute__((format(printf, 2, 3)));
 // An announcement: into the centre lines (sample "statusmessage"), echoed to the console.
 void StatusScreen_Announce(const char* zText, int32 nColour);
+// One line in white centred at a screen point (fractions of the screen) with an alpha of 0 to 1:
+// the name tags and radio labels over other players, in the screen's font (nothing without a
+// screen) or in the font given.
+void StatusScreen_DrawLabel(const char* zText, float x, float y, float vAlpha);
+void StatusScreen_DrawLabelInFont(Font* ptFont, const char* zText, float x, float y, float vAlpha);
 
 // ---- the multiplayer half (statusscreenmp.cpp) ----
 #define STATUSSCREEN_RADAR_MIN 204800.0f   // 50 m in world units

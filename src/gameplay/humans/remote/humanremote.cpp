@@ -2,6 +2,7 @@
 // to the two splines, packing the body's state for the other players, the delayed tick that places
 // and animates the body, and the hits the server decides on it.
 #include "gameplay/humans/remote/humanremote.h"
+#include "gameplay/humans/remote/humanremotetags.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -591,6 +592,7 @@ void HumanRemote_RegisterTaskType(void) {
         {TaskParams_GetUpdateInternalDataEvent(), HumanRemote_UpdateInternalDataHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_WEAPON_HIT), HumanRemote_WeaponHitHandler},
         {ObjectEvents_GetEvent(OBJECTEVENT_EXPLOSION_HIT), HumanRemote_ExplosionHitHandler},
+        {QTASK_EVENT_ENTER, HumanRemote_EnterHandler},
     };
     if (DelayedRun_GetEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(DelayedRun_GetEvent(), HumanRemote_RunDelayedHandler));
@@ -599,6 +601,7 @@ void HumanRemote_RegisterTaskType(void) {
     const TaskTypeDesc tDesc = {"HumanRemote", (int32)sizeof(HumanRemote), Human_GetTaskType(), TASKTYPEDESC_NONE,
                                 atRows.data(), (int32)atRows.size(), TASKFILES_SAVE_INHERITED};
     humanremote.eType = TaskTypeDesc_Register(&tDesc);
+    HumanRemote_LinkComputerObject(humanremote.eType);
 }
 
 void HumanRemote_UnregisterTaskType(void) { TaskTypeDesc_Unregister(&humanremote.eType); }
