@@ -27,6 +27,7 @@
 #include <random>
 #include <vector>
 
+#include "../bench_process.h"
 #include "app/app.h"
 #include "app/timer.h"
 #include "net/gamemsg.h"
@@ -149,31 +150,49 @@ RELAY
 #define BENCH_CLIENTS 32
 #define BENCH_TICKS 300
 
-static void Bench_Relay(uint32 nCode, const char* zLabel, int32 nPort) {
+// A round's figures of one side: the server's CPU per tick and the bytes it sends per client per
+// second.
+struct BenchRound {
+    std::vector<double> avCpuMs, avBytes;
+};
+
+struct BenchRelay {
+    uint32 nCode = 0;
     BenchHost tServer;
-    std::vector<BenchHost> tClients(BENCH_CLIENTS);
-    if (!Bench_StartServer(&tServer, nPort)) {
+    std::vector<BenchHost> tClients;
+    GMHumanEntry atHumans[BENCH_CLIENTS + 1] = {};
+    std::mt19937 tRandom{7};
+    BenchRound tFigures;
+};
+
+static bool Bench_StartRelay(BenchRelay* r, uint32 nCode, int32 nPort) {
+    r->nCode = nCode;
+    r->tClients.resize(BENCH_CLIENTS);
+    if (!Bench_StartServer(&r->tServer, nPort)) {
         printf("relay: no server socket\n");
-        return;
+        return false;
     }
     for (int32 i = 0; i < BENCH_CLIENTS; i++)
-        if (!Bench_Connect(&tClients[(size_t)i], nPort, nPort + 100 + i * (NETWORK_CLIENT_PORTS + 1))) {
+        if (!Bench_Connect(&r->tClients[(size_t)i], nPort, nPort + 100 + i * (NETWORK_CLIENT_PORTS + 1))) {
             printf("relay: client %d did not connect\n", i);
-            return;
+            return false;
         }
-    GMHumanEntry atHumans[BENCH_CLIENTS + 1] = {};
-    std::mt19937 tRandom(7);
+    return true;
+}
+
+// nTicks ticks of the relay; their server CPU and bytes are one round's figures.
+static void Bench_RelayTicks(BenchRelay* r, int32 nTicks) {
     double vServerCpu = 0;
     int64 nServerBytes = 0;
-    for (int32 nTick = 0; nTick < BENCH_TICKS; nTick++) {
+    for (int32 nTick = 0; nTick < nTicks; nTick++) {
         // Every client moves a little and reports.
         for (int32 i = 0; i < BENCH_CLIENTS; i++) {
-            BenchHost& c = tClients[(size_t)i];
+            BenchHost& c = r->tClients[(size_t)i];
             GMUpdate tOwn{};
             tOwn.nCount = 1;
             GMHumanEntry& e = tOwn.atEntries[0];
             e.nNetworkId = (uint8)c.nId;
-            for (int k = 0; k < 3; k++) e.anPosition[k] = 4096 * 50 + (int32)(tRandom() % (4096 * 40));
+            for (int k = 0; k < 3; k++) e.anPosition[k] = 4096 * 50 + (int32)(r->tRandom() % (4096 * 40));
             uint8 aMessage[8 + 64];
             memset(aMessage, 0, 8);
             int32 n = GameMsg_Encode(tOwn, GAMEMSG_CODE('H', 'N', 'U', 'P'), aMessage + 8, 64);
@@ -182,36 +201,40 @@ static void Bench_Relay(uint32 nCode, const char* zLabel, int32 nPort) {
         usleep(2000);
         double vStart = CpuMs();
         int64 nBytesBefore = bench_nWireBytes;
-        tServer.tReceived.clear();
-        Network_ServerReceive(tServer.ptContext);
-        for (const std::vector<uint8>& t : tServer.tReceived) {
+        r->tServer.tReceived.clear();
+        Network_ServerReceive(r->tServer.ptContext);
+        for (const std::vector<uint8>& t : r->tServer.tReceived) {
             GMUpdate tIn;
             if (t.size() < 8 || !GameMsg_Decode(&tIn, t.data() + 8, (int32)t.size() - 8) || tIn.nCount != 1) continue;
-            atHumans[tIn.atEntries[0].nNetworkId] = tIn.atEntries[0];
+            r->atHumans[tIn.atEntries[0].nNetworkId] = tIn.atEntries[0];
         }
         GMUpdate* ptOut = new GMUpdate{};
         for (int32 i = 0; i < BENCH_CLIENTS; i++) {
-            int32 nTo = tClients[(size_t)i].nId;
+            int32 nTo = r->tClients[(size_t)i].nId;
             ptOut->nCount = 0;
             for (int32 k = 1; k <= BENCH_CLIENTS; k++)
-                if (k != nTo) ptOut->atEntries[ptOut->nCount++] = atHumans[k];
+                if (k != nTo) ptOut->atEntries[ptOut->nCount++] = r->atHumans[k];
             uint8 aMessage[8 + 2048];
             memset(aMessage, 0, 8);
-            int32 n = GameMsg_Encode(*ptOut, nCode, aMessage + 8, 2048);
-            Network_AddPacketToQueue(tServer.ptContext, n + 8, nTo, 1, aMessage);
+            int32 n = GameMsg_Encode(*ptOut, r->nCode, aMessage + 8, 2048);
+            Network_AddPacketToQueue(r->tServer.ptContext, n + 8, nTo, 1, aMessage);
         }
         delete ptOut;
         vServerCpu += CpuMs() - vStart;
         nServerBytes += bench_nWireBytes - nBytesBefore;
-        for (BenchHost& c : tClients) {
+        for (BenchHost& c : r->tClients) {
             c.tReceived.clear();
             Network_RunClient(c.ptContext);
         }
     }
-    printf("relay %s: server CPU %.3f ms per tick, %.0f bytes per client per second (32 clients, 30 Hz)\n", zLabel,
-           vServerCpu / BENCH_TICKS, (double)nServerBytes / BENCH_TICKS / BENCH_CLIENTS * 30.0);
-    for (BenchHost& c : tClients) Network_Stop(c.ptContext);
-    Network_Stop(tServer.ptContext);
+    r->tFigures.avCpuMs.push_back(vServerCpu / nTicks);
+    r->tFigures.avBytes.push_back((double)nServerBytes / nTicks / BENCH_CLIENTS * 30.0);
+}
+
+static void Bench_StopRelay(BenchRelay* r) {
+    for (BenchHost& c : r->tClients)
+        if (c.ptContext) Network_Stop(c.ptContext);
+    if (r->tServer.ptContext) Network_Stop(r->tServer.ptContext);
 }
 
 /*
@@ -378,64 +401,117 @@ static int Bench_Pack(NetworkClient* p, GMHumanEntry* e) {
     return 1;
 }
 
-static void Bench_ServerUpdates(int32 nPort) {
+struct BenchUpdates {
+    NetGameSlots tSlots{};
+    NetworkServer* ptServer = nullptr;
+    BenchHost tServerHost;
+    std::vector<BenchHost> tClients;
+    BenchRound tFigures;
+};
+
+static bool Bench_StartUpdates(BenchUpdates* u, int32 nPort) {
     File_Init();
     Resource_Init();
     Script_Init();
     QTask_Init();
     NetManager_RegisterTaskType();
     NetworkRows_Register();
-    static NetGameSlots s_tSlots{};
-    s_tSlots.pfIsInWorld = Bench_InWorld, s_tSlots.pfIsVisible = Bench_Visible, s_tSlots.pfPackEntry = Bench_Pack;
-    NetGame_InstallSlots(&s_tSlots);
+    u->tSlots.pfIsInWorld = Bench_InWorld, u->tSlots.pfIsVisible = Bench_Visible, u->tSlots.pfPackEntry = Bench_Pack;
+    NetGame_InstallSlots(&u->tSlots);
     QTask_New(nullptr, NetManager_GetTaskType(), nullptr, __FILE__, __LINE__);
     NetConfig_tSettings.nMaxPlayers = 40;
     NetConfig_tSettings.nFillPercent = 100, NetConfig_tSettings.nChoke = 100000;  // no choking
     NetManager_InitServerSession();
     NetManager_StartServerInterface(nPort);
-    NetworkServer* ptServer = Server_Get();
-    BenchHost tServerHost;
-    tServerHost.ptContext = NetManager_GetContext();
-    bench_ptServer = &tServerHost;
-    std::vector<BenchHost> tClients(BENCH_PLAYERS);
-    bool isReady = ptServer != nullptr;
+    u->ptServer = Server_Get();
+    u->tServerHost.ptContext = NetManager_GetContext();
+    bench_ptServer = &u->tServerHost;
+    u->tClients.resize(BENCH_PLAYERS);
+    bool isReady = u->ptServer != nullptr;
     for (int32 i = 0; isReady && i < BENCH_PLAYERS; i++) {
-        isReady = Bench_Connect(&tClients[(size_t)i], nPort, nPort + 200 + i * (NETWORK_CLIENT_PORTS + 1));
+        isReady = Bench_Connect(&u->tClients[(size_t)i], nPort, nPort + 200 + i * (NETWORK_CLIENT_PORTS + 1));
         GMCreatePlayer t{};
-        t.nNetworkId = tClients[(size_t)i].nId, t.nTeam = i % 2, t.nBandwidth = 500;
+        t.nNetworkId = u->tClients[(size_t)i].nId, t.nTeam = i % 2, t.nBandwidth = 500;
         snprintf(t.zName, sizeof(t.zName), "B%d", i);
         if (isReady) isReady = NetManager_CreateClient(&t) != nullptr;
     }
-    if (!isReady) {
-        printf("server updates: the players did not join\n");
-    } else {
-        Timer_SetClock(Bench_VirtualClock);
-        bench_nVirtualNow = (int64)NowMs();
-        double vCpu = 0;
-        int64 nBytes = 0;
-        for (int32 nPass = 0; nPass < BENCH_TICKS; nPass++) {
-            bench_nVirtualNow += 33;
-            double vStart = CpuMs();
-            int64 nBefore = bench_nWireBytes;
-            Server_SendUpdates(ptServer);
-            vCpu += CpuMs() - vStart;
-            nBytes += bench_nWireBytes - nBefore;
-            for (BenchHost& c : tClients) Network_RunClient(c.ptContext);
-        }
-        Timer_SetClock(Bench_Clock);
-        printf("server updates (Server_SendUpdates, %d players in view): server CPU %.3f ms per pass, %.0f bytes per "
-               "client per second (30 passes a second)\n",
-               BENCH_PLAYERS, vCpu / BENCH_TICKS, (double)nBytes / BENCH_TICKS / BENCH_PLAYERS * 30.0);
+    if (!isReady) printf("server updates: the players did not join\n");
+    bench_nVirtualNow = (int64)NowMs();
+    return isReady;
+}
+
+// nPasses passes of the server at 30 a second on its own clock (the clock of the passes runs on
+// from round to round); their CPU and bytes are one round's figures.
+static void Bench_UpdatePasses(BenchUpdates* u, int32 nPasses) {
+    Timer_SetClock(Bench_VirtualClock);
+    double vCpu = 0;
+    int64 nBytes = 0;
+    for (int32 nPass = 0; nPass < nPasses; nPass++) {
+        bench_nVirtualNow += 33;
+        double vStart = CpuMs();
+        int64 nBefore = bench_nWireBytes;
+        Server_SendUpdates(u->ptServer);
+        vCpu += CpuMs() - vStart;
+        nBytes += bench_nWireBytes - nBefore;
+        for (BenchHost& c : u->tClients) Network_RunClient(c.ptContext);
     }
-    for (BenchHost& c : tClients) Network_Stop(c.ptContext);
+    Timer_SetClock(Bench_Clock);
+    u->tFigures.avCpuMs.push_back(vCpu / nPasses);
+    u->tFigures.avBytes.push_back((double)nBytes / nPasses / BENCH_PLAYERS * 30.0);
+}
+
+static void Bench_StopUpdates(BenchUpdates* u) {
+    for (BenchHost& c : u->tClients)
+        if (c.ptContext) Network_Stop(c.ptContext);
     QTask_Delete(NetManager_Get());
-    NetGame_RemoveSlots(&s_tSlots);
+    NetGame_RemoveSlots(&u->tSlots);
     NetworkRows_Unregister();
     NetManager_UnregisterTaskType();
     QTask_Exit();
     Script_Exit();
     Resource_Exit();
     File_Exit();
+}
+
+#define BENCH_ROUNDS 10
+
+// The packed relay, the unpacked one (the reference) and the server's own pass, in rounds of 30
+// ticks in which the three run in turn, the one that goes first rotating.
+static void Bench_RelayRounds(int32 nPort) {
+    BenchRelay tPacked, tUnpacked;
+    BenchUpdates tUpdates;
+    const bool isRelay = Bench_StartRelay(&tPacked, GAMEMSG_CODE('Z', 'N', 'U', 'P'), nPort) &&
+                         Bench_StartRelay(&tUnpacked, GAMEMSG_CODE('H', 'N', 'U', 'P'), nPort + 1);
+    const bool isUpdates = isRelay && Bench_StartUpdates(&tUpdates, nPort + 4);
+    for (int32 nRound = 0; isUpdates && nRound < BENCH_ROUNDS; nRound++)
+        for (int32 k = 0; k < 3; k++) {
+            const int32 nSide = (nRound + k) % 3;
+            if (nSide == 2) Bench_UpdatePasses(&tUpdates, BENCH_TICKS / BENCH_ROUNDS);
+            else Bench_RelayTicks(nSide ? &tUnpacked : &tPacked, BENCH_TICKS / BENCH_ROUNDS);
+        }
+    if (isUpdates) {
+        // The summary lines first, as they always read; then each figure's pair over the rounds.
+        printf("relay packed (ZNUP): server CPU %.3f ms per tick, %.0f bytes per client per second (32 clients, 30 Hz)\n",
+               Median(tPacked.tFigures.avCpuMs), Median(tPacked.tFigures.avBytes));
+        printf("relay unpacked (HNUP, reference): server CPU %.3f ms per tick, %.0f bytes per client per second (32 "
+               "clients, 30 Hz)\n",
+               Median(tUnpacked.tFigures.avCpuMs), Median(tUnpacked.tFigures.avBytes));
+        printf("server updates (Server_SendUpdates, %d players in view): server CPU %.3f ms per pass, %.0f bytes per "
+               "client per second (30 passes a second)\n",
+               BENCH_PLAYERS, Median(tUpdates.tFigures.avCpuMs), Median(tUpdates.tFigures.avBytes));
+        printf("  %d rounds of %d ticks, the three in turn; the server's pass is its whole update (each player's view "
+               "of the others) for 34 players, the bare relay's reference for 32:\n",
+               BENCH_ROUNDS, BENCH_TICKS / BENCH_ROUNDS);
+        PrintPair("  relay CPU, packed / unpacked", tPacked.tFigures.avCpuMs, tUnpacked.tFigures.avCpuMs, "ms a tick");
+        PrintPair("  relay bytes, packed / unpacked", tPacked.tFigures.avBytes, tUnpacked.tFigures.avBytes,
+                  "bytes a client a second");
+        PrintPair("  server pass CPU / packed relay", tUpdates.tFigures.avCpuMs, tPacked.tFigures.avCpuMs, "ms a tick");
+        PrintPair("  server pass bytes / packed relay", tUpdates.tFigures.avBytes, tPacked.tFigures.avBytes,
+                  "bytes a client a second");
+    }
+    Bench_StopRelay(&tPacked);
+    Bench_StopRelay(&tUnpacked);
+    if (isRelay) Bench_StopUpdates(&tUpdates);
 }
 
 int main(void) {
@@ -447,9 +523,7 @@ int main(void) {
     Timer_SetClock(Bench_Clock);
     int32 nPort = 31000 + (int32)(getpid() % 1000) * 8;
 
-    Bench_Relay(GAMEMSG_CODE('Z', 'N', 'U', 'P'), "packed (ZNUP)", nPort);
-    Bench_Relay(GAMEMSG_CODE('H', 'N', 'U', 'P'), "unpacked (HNUP, reference)", nPort + 1);
-    Bench_ServerUpdates(nPort + 4);
+    Bench_RelayRounds(nPort);
 
     enet_initialize();
     BenchResult tOurs = Bench_Ours(nPort + 2);
