@@ -1,5 +1,7 @@
 // Two measurements of the multiplayer transport on real loopback sockets.
 //
+// The two relays and the server's pass below run in rounds of 30 ticks, the three in turn.
+//
 // Relay: a server and 32 clients in one process. Each tick (30 Hz) every client sends the server
 // its position (HNUP, non-guaranteed); the server reads them all and sends each client the other 31
 // humans in one packed update (ZNUP). Prints the server's CPU time per tick and the bytes it sends
@@ -12,9 +14,11 @@
 //
 // Guaranteed delivery: one client sends 64-byte guaranteed messages to the server every 5 ms while
 // each side drops 10% of the datagrams it receives; the same run again over ENet (reliable packets
-// on one channel, the same loss through its receive hook). Prints, for each, the bytes on the wire
-// per delivered message (both directions, headers included) and the delivery latency (median,
-// 95th percentile), and checks that every message arrived once and in order.
+// on one channel, the same loss through its receive hook), in rounds of 200 messages in which the
+// two run in turn on their one connection each. Prints, for each, the bytes on the wire per
+// delivered message (both directions, headers included) and the delivery latency (median, 95th
+// and 99th percentile) over all rounds, the pairs of the rounds' p50, p99 and bytes, and checks
+// that every message arrived once and in order.
 #include <enet/enet.h>
 
 #include <time.h>
@@ -245,6 +249,7 @@ GUARANTEED DELIVERY UNDER LOSS
 #define BENCH_MESSAGES 1000
 #define BENCH_INTERVAL_MS 5.0
 #define BENCH_MESSAGE_SIZE 64
+#define BENCH_LOSS_ROUNDS 5
 // Our transport's first resend comes after 100 ms at the least (twice the ping, held to 100..1000).
 #define BENCH_SHORTEST_RESEND_MS 100.0
 
@@ -255,24 +260,22 @@ struct BenchResult {
     double vDirect, vHeld, vLate;
     int32 nDelivered;
     bool isInOrder;
+    // What the figures are made from: every delivered message's latency (sorted), the wire bytes,
+    // our transport's sends (new, resent, acknowledgements).
+    std::vector<double> avLatency;
+    int64 nBytes;
+    int32 anSent[3];
 };
 
-static void Bench_Summarise(const std::vector<double>& tSentAt, const std::vector<std::vector<uint8>>& tGot,
-                            const std::vector<double>& tGotAt, int64 nBytes, BenchResult* ptResult) {
-    std::vector<double> tLatency;
-    ptResult->isInOrder = true;
-    for (size_t i = 0; i < tGot.size(); i++) {
-        uint32 nIndex;
-        memcpy(&nIndex, tGot[i].data(), 4);
-        ptResult->isInOrder = ptResult->isInOrder && nIndex == i;
-        if (nIndex < tSentAt.size()) tLatency.push_back(tGotAt[i] - tSentAt[nIndex]);
-    }
+// The figures from the latencies, the bytes and the messages delivered.
+static void Bench_Figures(BenchResult* ptResult) {
+    std::vector<double>& tLatency = ptResult->avLatency;
     std::sort(tLatency.begin(), tLatency.end());
-    ptResult->nDelivered = (int32)tGot.size();
-    ptResult->vBytesPerMessage = tGot.empty() ? 0 : (double)nBytes / (double)tGot.size();
+    ptResult->vBytesPerMessage = ptResult->nDelivered ? (double)ptResult->nBytes / ptResult->nDelivered : 0;
     ptResult->vMedian = tLatency.empty() ? 0 : tLatency[tLatency.size() / 2];
     ptResult->vP95 = tLatency.empty() ? 0 : tLatency[tLatency.size() * 95 / 100];
     ptResult->vP99 = tLatency.empty() ? 0 : tLatency[tLatency.size() * 99 / 100];
+    ptResult->vDirect = ptResult->vHeld = ptResult->vLate = 0;
     double vShare = tLatency.empty() ? 0.0 : 1.0 / (double)tLatency.size();
     for (double v : tLatency) {
         if (v < BENCH_INTERVAL_MS)
@@ -284,20 +287,74 @@ static void Bench_Summarise(const std::vector<double>& tSentAt, const std::vecto
     }
 }
 
-static BenchResult Bench_Ours(int32 nPort) {
-    BenchResult tResult{};
-    BenchHost tServer, tClient;
-    if (!Bench_StartServer(&tServer, nPort) || !Bench_Connect(&tClient, nPort, nPort + 100)) {
-        printf("guaranteed: could not connect\n");
-        return tResult;
+// The rounds of one side as one run.
+static BenchResult Bench_Pool(const std::vector<BenchResult>& atRounds) {
+    BenchResult t{};
+    t.isInOrder = true;
+    for (const BenchResult& r : atRounds) {
+        t.avLatency.insert(t.avLatency.end(), r.avLatency.begin(), r.avLatency.end());
+        t.nBytes += r.nBytes, t.nDelivered += r.nDelivered, t.isInOrder = t.isInOrder && r.isInOrder;
+        for (int k = 0; k < 3; k++) t.anSent[k] += r.anSent[k];
     }
+    Bench_Figures(&t);
+    return t;
+}
+
+// The round's figures from the messages delivered from the nFirst on (the connection's earlier
+// rounds delivered the ones before).
+static void Bench_Summarise(const std::vector<double>& tSentAt, const std::vector<std::vector<uint8>>& tGot,
+                            const std::vector<double>& tGotAt, size_t nFirst, int64 nBytes, BenchResult* ptResult) {
+    std::vector<double> tLatency;
+    ptResult->isInOrder = true;
+    for (size_t i = nFirst; i < tGot.size(); i++) {
+        uint32 nIndex;
+        memcpy(&nIndex, tGot[i].data(), 4);
+        ptResult->isInOrder = ptResult->isInOrder && nIndex == i;
+        if (nIndex < tSentAt.size()) tLatency.push_back(tGotAt[i] - tSentAt[nIndex]);
+    }
+    ptResult->nDelivered = (int32)(tGot.size() - std::min(nFirst, tGot.size()));
+    ptResult->nBytes = nBytes;
+    ptResult->avLatency = tLatency;
+    Bench_Figures(ptResult);
+}
+
+// Each side keeps one connection over its rounds; a round sends nMessages more on it, the loss on.
+struct BenchOurs {
+    BenchHost tServer, tClient;
+    std::vector<double> tSentAt;
+    bool isConnected = false;
+};
+
+static bool Bench_StartOurs(BenchOurs* o, int32 nPort) {
+    o->isConnected = Bench_StartServer(&o->tServer, nPort) && Bench_Connect(&o->tClient, nPort, nPort + 100);
+    if (!o->isConnected) printf("guaranteed: could not connect\n");
+    return o->isConnected;
+}
+
+struct BenchEnet;
+static void Bench_PumpEnet(BenchEnet* e);
+
+// One pass of both ends (what arrives is recorded).
+static void Bench_PumpOurs(BenchOurs* o) {
+    if (!o || !o->isConnected) return;
+    Network_ServerReceive(o->tServer.ptContext);
+    Network_RunClient(o->tClient.ptContext);
+}
+
+// A round; the other side's link is kept alive meanwhile (ptIdle, its ends serviced each pass).
+static BenchResult Bench_Ours(BenchOurs* o, int32 nMessages, BenchEnet* ptIdle) {
+    BenchResult tResult{};
+    if (!o->isConnected) return tResult;
+    BenchHost& tServer = o->tServer;
+    BenchHost& tClient = o->tClient;
+    std::vector<double>& tSentAt = o->tSentAt;
+    const size_t nFirst = tSentAt.size(), nLast = nFirst + (size_t)nMessages;
     bench_nWireBytes = 0;
     bench_nLossPerMille = 100;
     Network_ClearStatistics();
-    std::vector<double> tSentAt;
     double vStart = NowMs();
-    while ((tServer.tReceived.size() < BENCH_MESSAGES) && NowMs() - vStart < 60000) {
-        if (tSentAt.size() < BENCH_MESSAGES && NowMs() - vStart >= (double)tSentAt.size() * BENCH_INTERVAL_MS) {
+    while ((tServer.tReceived.size() < nLast) && NowMs() - vStart < 60000) {
+        if (tSentAt.size() < nLast && NowMs() - vStart >= (double)(tSentAt.size() - nFirst) * BENCH_INTERVAL_MS) {
             uint8 a[BENCH_MESSAGE_SIZE] = {0};
             uint32 nIndex = (uint32)tSentAt.size();
             memcpy(a, &nIndex, 4);
@@ -305,83 +362,113 @@ static BenchResult Bench_Ours(int32 nPort) {
             Network_AddPacketToQueue(tClient.ptContext, sizeof(a), 0, 0, a);
             Network_HandleSendQueues(tClient.ptContext);
         }
-        Network_ServerReceive(tServer.ptContext);
-        Network_RunClient(tClient.ptContext);
+        Bench_PumpOurs(o);
+        Bench_PumpEnet(ptIdle);
         usleep(500);
     }
     bench_nLossPerMille = 0;
-    Bench_Summarise(tSentAt, tServer.tReceived, tServer.tReceivedAt, bench_nWireBytes, &tResult);
+    Bench_Summarise(tSentAt, tServer.tReceived, tServer.tReceivedAt, nFirst, bench_nWireBytes, &tResult);
     const NetworkStatistics* ptStats = Network_GetStatistics();
-    printf("  ours sent: %d new, %d resent, %d acknowledgements\n", ptStats->anSent[NETWORK_SEND_NEW],
-           ptStats->anSent[NETWORK_SEND_RESENT], ptStats->anSent[NETWORK_SEND_ACK]);
-    Network_Stop(tClient.ptContext);
-    Network_Stop(tServer.ptContext);
+    tResult.anSent[0] = ptStats->anSent[NETWORK_SEND_NEW], tResult.anSent[1] = ptStats->anSent[NETWORK_SEND_RESENT];
+    tResult.anSent[2] = ptStats->anSent[NETWORK_SEND_ACK];
     return tResult;
+}
+
+static void Bench_StopOurs(BenchOurs* o) {
+    if (o->tClient.ptContext) Network_Stop(o->tClient.ptContext);
+    if (o->tServer.ptContext) Network_Stop(o->tServer.ptContext);
 }
 
 static int Bench_EnetIntercept(ENetHost*, ENetEvent*) {
     return (int32)(bench_tRandom() % 1000) < bench_nLossPerMille ? 1 : 0;
 }
 
-static BenchResult Bench_Enet(int32 nPort) {
-    BenchResult tResult{};
+struct BenchEnet {
+    ENetHost *ptServer = nullptr, *ptClient = nullptr;
+    ENetPeer* ptPeer = nullptr;
+    std::vector<double> tSentAt, tGotAt;
+    std::vector<std::vector<uint8>> tGot;
+    bool isConnected = false;
+};
+
+static bool Bench_StartEnet(BenchEnet* e, int32 nPort) {
     ENetAddress tAddress;
     tAddress.host = ENET_HOST_ANY;
     tAddress.port = (enet_uint16)nPort;
-    ENetHost* ptServer = enet_host_create(&tAddress, 4, 1, 0, 0);
-    ENetHost* ptClient = enet_host_create(nullptr, 1, 1, 0, 0);
-    if (!ptServer || !ptClient) {
+    e->ptServer = enet_host_create(&tAddress, 4, 1, 0, 0);
+    e->ptClient = enet_host_create(nullptr, 1, 1, 0, 0);
+    if (!e->ptServer || !e->ptClient) {
         printf("enet: no hosts\n");
-        return tResult;
+        return false;
     }
     enet_address_set_host(&tAddress, "127.0.0.1");
-    ENetPeer* ptPeer = enet_host_connect(ptClient, &tAddress, 1, 0);
+    e->ptPeer = enet_host_connect(e->ptClient, &tAddress, 1, 0);
     ENetEvent tEvent;
-    bool isConnected = false;
-    for (int i = 0; i < 200 && !isConnected; i++) {
-        while (enet_host_service(ptServer, &tEvent, 0) > 0) {
+    for (int i = 0; i < 200 && !e->isConnected; i++) {
+        while (enet_host_service(e->ptServer, &tEvent, 0) > 0) {
         }
-        while (enet_host_service(ptClient, &tEvent, 0) > 0) isConnected = isConnected || tEvent.type == ENET_EVENT_TYPE_CONNECT;
+        while (enet_host_service(e->ptClient, &tEvent, 0) > 0)
+            e->isConnected = e->isConnected || tEvent.type == ENET_EVENT_TYPE_CONNECT;
         usleep(5000);
     }
-    if (!isConnected) {
+    if (!e->isConnected) {
         printf("enet: did not connect\n");
-        return tResult;
+        return false;
     }
-    ptServer->intercept = Bench_EnetIntercept;
-    ptClient->intercept = Bench_EnetIntercept;
+    e->ptServer->intercept = Bench_EnetIntercept;
+    e->ptClient->intercept = Bench_EnetIntercept;
+    return true;
+}
+
+// One pass of both ends (what arrives is recorded).
+static void Bench_PumpEnet(BenchEnet* e) {
+    if (!e || !e->isConnected) return;
+    ENetEvent tEvent;
+    while (enet_host_service(e->ptServer, &tEvent, 0) > 0) {
+        if (tEvent.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        e->tGot.emplace_back(tEvent.packet->data, tEvent.packet->data + tEvent.packet->dataLength);
+        e->tGotAt.push_back(NowMs());
+        enet_packet_destroy(tEvent.packet);
+    }
+    while (enet_host_service(e->ptClient, &tEvent, 0) > 0) {
+    }
+}
+
+// A round; the other side's link is kept alive meanwhile.
+static BenchResult Bench_Enet(BenchEnet* e, int32 nMessages, BenchOurs* ptIdle) {
+    BenchResult tResult{};
+    if (!e->isConnected) return tResult;
+    ENetHost* ptServer = e->ptServer;
+    ENetHost* ptClient = e->ptClient;
+    std::vector<double>& tSentAt = e->tSentAt;
+    const size_t nFirst = tSentAt.size(), nLast = nFirst + (size_t)nMessages;
     uint32 nSentBefore = ptServer->totalSentData + ptClient->totalSentData;
     uint32 nPacketsBefore = ptServer->totalSentPackets + ptClient->totalSentPackets;
     bench_nLossPerMille = 100;
-    std::vector<double> tSentAt, tGotAt;
-    std::vector<std::vector<uint8>> tGot;
     double vStart = NowMs();
-    while (tGot.size() < BENCH_MESSAGES && NowMs() - vStart < 60000) {
-        if (tSentAt.size() < BENCH_MESSAGES && NowMs() - vStart >= (double)tSentAt.size() * BENCH_INTERVAL_MS) {
+    while (e->tGot.size() < nLast && NowMs() - vStart < 60000) {
+        if (tSentAt.size() < nLast && NowMs() - vStart >= (double)(tSentAt.size() - nFirst) * BENCH_INTERVAL_MS) {
             uint8 a[BENCH_MESSAGE_SIZE] = {0};
             uint32 nIndex = (uint32)tSentAt.size();
             memcpy(a, &nIndex, 4);
             tSentAt.push_back(NowMs());
-            enet_peer_send(ptPeer, 0, enet_packet_create(a, sizeof(a), ENET_PACKET_FLAG_RELIABLE));
+            enet_peer_send(e->ptPeer, 0, enet_packet_create(a, sizeof(a), ENET_PACKET_FLAG_RELIABLE));
             enet_host_flush(ptClient);
         }
-        while (enet_host_service(ptServer, &tEvent, 0) > 0) {
-            if (tEvent.type != ENET_EVENT_TYPE_RECEIVE) continue;
-            tGot.emplace_back(tEvent.packet->data, tEvent.packet->data + tEvent.packet->dataLength);
-            tGotAt.push_back(NowMs());
-            enet_packet_destroy(tEvent.packet);
-        }
-        while (enet_host_service(ptClient, &tEvent, 0) > 0) {
-        }
+        Bench_PumpEnet(e);
+        Bench_PumpOurs(ptIdle);
         usleep(500);
     }
     bench_nLossPerMille = 0;
     int64 nBytes = (int64)(ptServer->totalSentData + ptClient->totalSentData - nSentBefore) +
                    28 * (int64)(ptServer->totalSentPackets + ptClient->totalSentPackets - nPacketsBefore);
-    Bench_Summarise(tSentAt, tGot, tGotAt, nBytes, &tResult);
-    enet_host_destroy(ptClient);
-    enet_host_destroy(ptServer);
+    Bench_Summarise(tSentAt, e->tGot, e->tGotAt, nFirst, nBytes, &tResult);
     return tResult;
+}
+
+static void Bench_StopEnet(BenchEnet* e) {
+    if (e->ptClient) enet_host_destroy(e->ptClient);
+    if (e->ptServer) enet_host_destroy(e->ptServer);
 }
 
 /*
@@ -526,11 +613,25 @@ int main(void) {
     Bench_RelayRounds(nPort);
 
     enet_initialize();
-    BenchResult tOurs = Bench_Ours(nPort + 2);
-    BenchResult tEnet = Bench_Enet(nPort + 3);
+    // Rounds of the two in turn, the one that goes first alternating, each side on its one connection.
+    std::vector<BenchResult> atOurs, atEnet;
+    BenchOurs tOursLink;
+    BenchEnet tEnetLink;
+    Bench_StartOurs(&tOursLink, nPort + 2);
+    Bench_StartEnet(&tEnetLink, nPort + 3);
+    for (int32 nRound = 0; nRound < BENCH_LOSS_ROUNDS; nRound++)
+        for (int32 k = 0; k < 2; k++) {
+            if ((nRound + k) % 2 == 0) atOurs.push_back(Bench_Ours(&tOursLink, BENCH_MESSAGES / BENCH_LOSS_ROUNDS, &tEnetLink));
+            else atEnet.push_back(Bench_Enet(&tEnetLink, BENCH_MESSAGES / BENCH_LOSS_ROUNDS, &tOursLink));
+        }
+    Bench_StopOurs(&tOursLink);
+    Bench_StopEnet(&tEnetLink);
     enet_deinitialize();
-    printf("guaranteed, %d messages of %d bytes every %.0f ms, 10%% of datagrams lost on receive:\n", BENCH_MESSAGES,
-           BENCH_MESSAGE_SIZE, BENCH_INTERVAL_MS);
+    BenchResult tOurs = Bench_Pool(atOurs), tEnet = Bench_Pool(atEnet);
+    printf("  ours sent: %d new, %d resent, %d acknowledgements\n", tOurs.anSent[0], tOurs.anSent[1], tOurs.anSent[2]);
+    printf("guaranteed, %d messages of %d bytes every %.0f ms in %d rounds of each side in turn (each on its one "
+           "connection, kept alive while the other runs), 10%% of datagrams lost on receive:\n",
+           BENCH_MESSAGES, BENCH_MESSAGE_SIZE, BENCH_INTERVAL_MS, BENCH_LOSS_ROUNDS);
     const BenchResult* aptResult[2] = {&tOurs, &tEnet};
     const char* azName[2] = {"ours", "ENet"};
     for (int i = 0; i < 2; i++) {
@@ -541,6 +642,14 @@ int main(void) {
                t.vP95, t.vP99, t.vDirect * 100, BENCH_INTERVAL_MS, t.vHeld * 100, BENCH_SHORTEST_RESEND_MS,
                t.vLate * 100);
     }
+    std::vector<double> aavFigure[2][3];
+    for (int i = 0; i < 2; i++)
+        for (const BenchResult& t : i ? atEnet : atOurs)
+            aavFigure[i][0].push_back(t.vMedian), aavFigure[i][1].push_back(t.vP99),
+                aavFigure[i][2].push_back(t.vBytesPerMessage);
+    PrintPair("  latency p50, ours / ENet", aavFigure[0][0], aavFigure[1][0], "ms");
+    PrintPair("  latency p99, ours / ENet", aavFigure[0][1], aavFigure[1][1], "ms");
+    PrintPair("  bytes on the wire a message, ours / ENet", aavFigure[0][2], aavFigure[1][2], "bytes");
     printf("  (ours resends a lost message after 100 ms at the least and delivers in order, so every message sent "
            "behind a lost one waits for its resend; ENet resends after about its round trip)\n");
     return 0;
