@@ -70,9 +70,13 @@ struct Kind {
     int nFrames;
 };
 
+// The game view is measured beside the plan and again beside the other pages: the six kinds share
+// the frames five kinds of nFrames would take, so that the run takes as long.
+static int Bench_FramesPerRound(int nFrames) { return std::max(1, nFrames * 5 / (6 * BENCH_ROUNDS)); }
+
 // Rounds of the kinds in turn, the first rotating; a round's figure is the median of its frames.
 static void Bench_Rounds(Kind* atKinds, int nKinds, int nFrames) {
-    const int nPerRound = std::max(1, nFrames / BENCH_ROUNDS);
+    const int nPerRound = Bench_FramesPerRound(nFrames);
     for (int r = 0; r < BENCH_ROUNDS; r++)
         for (int k = 0; k < nKinds; k++) {
             Kind* t = &atKinds[(r + k) % nKinds];
@@ -101,7 +105,7 @@ int main(int nArgs, char** azArgs) {
     DemoLevel_Unload("computer_bench", zFolder);
     printf("demo level, null device, %d rounds of %d frames of each kind; reference: the game view (the player's "
            "camera), ms a frame:\n",
-           (int)BENCH_ROUNDS, std::max(1, nFrames / BENCH_ROUNDS));
+           (int)BENCH_ROUNDS, Bench_FramesPerRound(nFrames));
     PrintPair("  plan page (the valley's plan)", atPlan[1].avRounds, atPlan[0].avRounds, "ms");
     PrintPair("  map page, 225 m above (aim: 1.3)", atKinds[1].avRounds, atKinds[0].avRounds, "ms");
     PrintPair("  objectives page", atKinds[2].avRounds, atKinds[0].avRounds, "ms");
