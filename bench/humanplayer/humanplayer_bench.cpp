@@ -4,11 +4,11 @@
 // "HumanUpdate", whose handler runs the 25 steps (both machines, turn, move, view) - is timed
 // beside the Human tick alone on the same body (Human_UpdateOrientation and Human_Move), in turn,
 // many ticks, the one that goes first alternating. Then the level is loaded again with "Record:" and
-// the player's tick timed again; the recording's bytes per tick are its file's size over its
-// records. Ticks are gathered into rounds of 100; prints each figure as ours, the reference and the
-// ratio's min / median / max over the rounds, against the aims: the player's tick within 2x of the
-// Human tick, the recording adding under 20 % (the recording run's player tick against the plain
-// run's, round by round).
+// the player's tick timed again, in turn with the Human tick and with the player's tick while the
+// recording is held off; the recording's bytes per tick are its file's size over its records. Ticks
+// are gathered into rounds of 100; prints each figure as ours, the reference and the ratio's min /
+// median / max over the rounds, against the aims: the player's tick within 2x of the Human tick, the
+// recording adding under 20 %.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,10 +40,12 @@ static bool IsLevelLoaded(void) {
 }
 
 struct Figures {
-    std::vector<double> avPlayer, avHuman;
+    std::vector<double> avPlayer, avHuman, avPlain;
 };
 
-// The level loaded with the command line; then nRounds rounds of one player tick and one Human tick.
+// The level loaded with the command line; then nRounds rounds of one player tick and one Human tick
+// in turn; in a recording run also one player tick with the recording held off (avPlain), the
+// three rotating.
 static bool Measure(const char* zCmdLine, int nRounds, Figures* ptOut) {
     AppContext_SetCmdLine(zCmdLine);
     AppContext_SetDedicatedServer(0);
@@ -58,17 +60,23 @@ static bool Measure(const char* zCmdLine, int nRounds, Figures* ptOut) {
         App_Shutdown();
         return false;
     }
+    HumanPlayerInput* ptRecorder = reinterpret_cast<HumanPlayerInput*>(ptInput);
+    const int nSides = ptRecorder->isRecord ? 3 : 2;
     for (int i = 0; i < nRounds; i++) {
-        for (int k = 0; k < 2; k++) {
+        for (int k = 0; k < nSides; k++) {
+            const int nSide = (i + k) % nSides;
             double v = NowUs();
-            if ((i + k) % 2 == 0) {
-                QTask_TriggerOptionalQTaskEventNoContext(ptInput, QTASK_EVENT_RUN);
-                ptOut->avPlayer.push_back(NowUs() - v);
-            } else {
+            if (nSide == 1) {
                 Human_UpdateOrientation(&p->tHuman);
                 Human_Move(&p->tHuman);
                 ptOut->avHuman.push_back(NowUs() - v);
+                continue;
             }
+            if (nSide == 2) ptRecorder->isRecord = 0;
+            v = NowUs();
+            QTask_TriggerOptionalQTaskEventNoContext(ptInput, QTASK_EVENT_RUN);
+            (nSide == 2 ? ptOut->avPlain : ptOut->avPlayer).push_back(NowUs() - v);
+            if (nSide == 2) ptRecorder->isRecord = 1;
         }
     }
     App_Shutdown();
@@ -110,10 +118,9 @@ int main(int nArgs, char** azArgs) {
            (int)TICKS_A_ROUND);
     Print("  player tick / Human tick (aim: 2)", tOff.avPlayer, tOff.avHuman);
     Print("  the same in the recording run", tOn.avPlayer, tOn.avHuman);
-    // The two runs load the level one after the other; their rounds are paired by their place.
-    Print("  recording run / plain run (aim: 1.2)", tOn.avPlayer, tOff.avPlayer);
+    Print("  recording / held off (aim: 1.2)", tOn.avPlayer, tOn.avPlain);
     if (isFile) {
-        // The recording holds every tick of the run (the level's first ticks too).
+        // The recording holds the level's first ticks and the timed ticks it was not held off.
         printf("  bytes recorded per tick: 252 (%lld records in %lld bytes)\n", (long long)tStat.st_size / 252,
                (long long)tStat.st_size);
     }
