@@ -2,8 +2,10 @@
 // this process in a copy of the built game folder, as "zul2 Level1 Window quiet" runs them, until
 // the level has loaded; then a few hundred frames (the passes of the main cycle from one drawn
 // frame to the next: the game's tick, then the drawing) are timed on this thread's CPU clock, and the null device's call record of each frame
-// gives its draw calls and triangles. Prints the CPU per frame (median, best and worst) and the
-// draw calls and triangles per frame. The reference is the aim: a frame's CPU under 4 ms.
+// gives its draw calls and triangles. The frames are gathered into rounds of 30, a round's figure the
+// median of its frames; prints the CPU per frame as ours, the reference and the ratio's min /
+// median / max over the rounds, and the draw calls and triangles per frame. There is no program
+// doing the same work: the reference is the aim, a frame's CPU under 4 ms.
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include "platform/d3d8/d3d8_null.h"
 #include "task/qtask.h"
 #include "zul2/startup.h"
+#include "../bench_blocks.h"
 #include "../bench_demolevel.h"
 #include "../bench_process.h"
 
@@ -86,14 +89,16 @@ int main(int nArgs, char** azArgs) {
     D3D8_ClearCalls();
     DemoLevel_Unload("demoframe_bench", zFolder);
 
-    Spread tCpu = SpreadOf(avCpu), tDraws = SpreadOf(avDraws), tTriangles = SpreadOf(avTriangles);
-    printf("demo level, null device, %zu frames (%d ticks of the game ran among them):\n", avCpu.size(), nTicks);
-    printf("  CPU per frame (its tick and its drawing): median %.3f ms (min %.3f, max %.3f)\n", tCpu.vMedian,
-           tCpu.vMin, tCpu.vMax);
+    Spread tDraws = SpreadOf(avDraws), tTriangles = SpreadOf(avTriangles);
+    const size_t nPerRound = 30;
+    const std::vector<double> avRounds = BlockMedians(avCpu, nPerRound), avAim(avRounds.size(), 4.0);
+    printf("demo level, null device, %zu frames (%d ticks of the game ran among them) in rounds of %zu:\n",
+           avCpu.size(), nTicks, nPerRound);
+    printf("  reference: the aim of 4 ms a frame (no program does the same work)\n");
+    PrintPair("  CPU per frame (its tick and its drawing)", avRounds, avAim, "ms");
     printf("  frames presented: %llu\n", (unsigned long long)nPresents);
     printf("  draw calls per frame: median %.0f (min %.0f, max %.0f)\n", tDraws.vMedian, tDraws.vMin, tDraws.vMax);
     printf("  triangles per frame: median %.0f (min %.0f, max %.0f)\n", tTriangles.vMedian, tTriangles.vMin,
            tTriangles.vMax);
-    printf("aim: a frame's CPU under 4 ms\n");
     return 0;
 }

@@ -6,7 +6,11 @@
 // running, then the guards, their brains and the level's objects are deleted (the player, the
 // world and the level's frame stay) and as many ticks are timed again: the floor, in the same run.
 // Prints ms per tick (median, best, worst) and the mean split (AI, detection, humans, objects,
-// physics, the rest) of both, and the types that cost most. Aim: the full tick under 2 ms.
+// physics, the rest) of both, and the types that cost most; then, the ticks gathered into rounds of
+// 50 (a round's figure the median of its ticks), the full tick against the floor and against the
+// aim as ours, the reference and the ratio's min / median / max over the rounds. The floor cannot
+// run in turn with the full level (what it deletes does not come back): its rounds follow the full
+// ones and are paired by their place. Aim: the full tick under 2 ms.
 #include <time.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "../bench_blocks.h"
 #include "../bench_demolevel.h"
 #include "../bench_process.h"
 #include "app/app.h"
@@ -223,6 +228,8 @@ void Print(const char* zLabel, const Run& r, int nTop) {
         printf("    %-28s %.4f ms\n", QTaskType_GetName(r.atTypes[i].second), r.atTypes[i].first);
 }
 
+enum { TICKS_A_ROUND = 50 };
+
 }  // namespace
 
 // The detection lists' refresh, called from the brains and the cameras' lenses: timed on its own.
@@ -267,8 +274,12 @@ int main(int nArgs, char** azArgs) {
     Print("full (three guards, every object)", tFull, 12);
     printf("floor: %d tasks deleted (guards, brains, objects, physics objects)\n", nDeleted);
     Print("floor (the player, the world, the level's frame)", tFloor, 6);
-    const double vFull = SpreadOf(tFull.avTick).vMedian, vFloor = SpreadOf(tFloor.avTick).vMedian;
-    printf("full / floor (medians): %.2f\n", vFloor > 0 ? vFull / vFloor : 0.0);
+    std::vector<double> avFull = BlockMedians(tFull.avTick, TICKS_A_ROUND), avFloor = BlockMedians(tFloor.avTick, TICKS_A_ROUND);
+    printf("in rounds of %d ticks; the floor's rounds run after the full ones (what it deletes does not come back), "
+           "paired by their place; the full tick does the guards' and the objects' work on top:\n",
+           (int)TICKS_A_ROUND);
+    PrintPair("  full / floor", avFull, avFloor, "ms a tick");
+    PrintPair("  full / the aim of 2 ms", avFull, std::vector<double>(avFull.size(), 2.0), "ms a tick");
     printf("aim: the full tick under 2 ms\n");
     return 0;
 }

@@ -3,10 +3,12 @@
 // its input companion's Run, which reads the input, records it when asked, and sends
 // "HumanUpdate", whose handler runs the 25 steps (both machines, turn, move, view) - is timed
 // beside the Human tick alone on the same body (Human_UpdateOrientation and Human_Move), in turn,
-// many rounds. Then the level is loaded again with "Record:" and the player's tick timed again;
-// the recording's bytes per tick are its file's size over its records. Prints microseconds per
-// tick (median, best, worst) and the two ratios against their aims: the player's tick within 2x of
-// the Human tick, the recording adding under 20 %.
+// many ticks, the one that goes first alternating. Then the level is loaded again with "Record:" and
+// the player's tick timed again, in turn with the Human tick and with the player's tick while the
+// recording is held off; the recording's bytes per tick are its file's size over its records. Ticks
+// are gathered into rounds of 100; prints each figure as ours, the reference and the ratio's min /
+// median / max over the rounds, against the aims: the player's tick within 2x of the Human tick, the
+// recording adding under 20 %.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_blocks.h"
 #include "../bench_process.h"
 #include "app/app.h"
 #include "base/appcontext.h"
@@ -37,10 +40,12 @@ static bool IsLevelLoaded(void) {
 }
 
 struct Figures {
-    std::vector<double> avPlayer, avHuman;
+    std::vector<double> avPlayer, avHuman, avPlain;
 };
 
-// The level loaded with the command line; then nRounds rounds of one player tick and one Human tick.
+// The level loaded with the command line; then nRounds rounds of one player tick and one Human tick
+// in turn; in a recording run also one player tick with the recording held off (avPlain), the
+// three rotating.
 static bool Measure(const char* zCmdLine, int nRounds, Figures* ptOut) {
     AppContext_SetCmdLine(zCmdLine);
     AppContext_SetDedicatedServer(0);
@@ -55,22 +60,33 @@ static bool Measure(const char* zCmdLine, int nRounds, Figures* ptOut) {
         App_Shutdown();
         return false;
     }
+    HumanPlayerInput* ptRecorder = reinterpret_cast<HumanPlayerInput*>(ptInput);
+    const int nSides = ptRecorder->isRecord ? 3 : 2;
     for (int i = 0; i < nRounds; i++) {
-        double v = NowUs();
-        QTask_TriggerOptionalQTaskEventNoContext(ptInput, QTASK_EVENT_RUN);
-        ptOut->avPlayer.push_back(NowUs() - v);
-        v = NowUs();
-        Human_UpdateOrientation(&p->tHuman);
-        Human_Move(&p->tHuman);
-        ptOut->avHuman.push_back(NowUs() - v);
+        for (int k = 0; k < nSides; k++) {
+            const int nSide = (i + k) % nSides;
+            double v = NowUs();
+            if (nSide == 1) {
+                Human_UpdateOrientation(&p->tHuman);
+                Human_Move(&p->tHuman);
+                ptOut->avHuman.push_back(NowUs() - v);
+                continue;
+            }
+            if (nSide == 2) ptRecorder->isRecord = 0;
+            v = NowUs();
+            QTask_TriggerOptionalQTaskEventNoContext(ptInput, QTASK_EVENT_RUN);
+            (nSide == 2 ? ptOut->avPlain : ptOut->avPlayer).push_back(NowUs() - v);
+            if (nSide == 2) ptRecorder->isRecord = 1;
+        }
     }
     App_Shutdown();
     return true;
 }
 
-static void Print(const char* zLabel, const std::vector<double>& av) {
-    Spread t = SpreadOf(av);
-    printf("  %-44s median %8.2f us (min %.2f, max %.2f)\n", zLabel, t.vMedian, t.vMin, t.vMax);
+enum { TICKS_A_ROUND = 100 };
+
+static void Print(const char* zLabel, const std::vector<double>& avOurs, const std::vector<double>& avTheirs) {
+    PrintPair(zLabel, BlockMeans(avOurs, TICKS_A_ROUND), BlockMeans(avTheirs, TICKS_A_ROUND), "us a tick");
 }
 
 int main(int nArgs, char** azArgs) {
@@ -98,16 +114,13 @@ int main(int nArgs, char** azArgs) {
         fprintf(stderr, "humanplayer_bench: the demo level or its player did not load\n");
         return 1;
     }
-    printf("the player's tick on the demo level, null device, %d rounds each:\n", nRounds);
-    Print("the player's whole tick, no recording", tOff.avPlayer);
-    Print("the Human tick alone (turn and move)", tOff.avHuman);
-    Print("the player's whole tick, recording", tOn.avPlayer);
-    Print("the Human tick alone, in the recording run", tOn.avHuman);
-    const double vPlayer = Median(tOff.avPlayer), vHuman = Median(tOff.avHuman), vRecord = Median(tOn.avPlayer);
-    printf("  player tick / Human tick: %.2f (aim: within 2)\n", vHuman > 0 ? vPlayer / vHuman : 0.0);
-    printf("  recording adds: %.1f %% (aim: under 20 %%)\n", vPlayer > 0 ? (vRecord / vPlayer - 1.0) * 100.0 : 0.0);
+    printf("the player's tick on the demo level, null device, %d ticks each in rounds of %d:\n", nRounds,
+           (int)TICKS_A_ROUND);
+    Print("  player tick / Human tick (aim: 2)", tOff.avPlayer, tOff.avHuman);
+    Print("  the same in the recording run", tOn.avPlayer, tOn.avHuman);
+    Print("  recording / held off (aim: 1.2)", tOn.avPlayer, tOn.avPlain);
     if (isFile) {
-        // The recording holds every tick of the run (the level's first ticks too).
+        // The recording holds the level's first ticks and the timed ticks it was not held off.
         printf("  bytes recorded per tick: 252 (%lld records in %lld bytes)\n", (long long)tStat.st_size / 252,
                (long long)tStat.st_size);
     }

@@ -6,8 +6,8 @@
 // and once (34 more) standing at rest. The reference, in the same run: 34 standing Human tasks in
 // the same skins at the same places, each running its own tick. The game's clock advances 33 ms
 // a tick. The three sides run in turn, round by round; the figures are microseconds per tick for
-// all 34 of a side (median, best, worst over the rounds) and the ratio of each round's pair
-// against the reference. The aim is within 1.5 times the reference.
+// all 34 of a side, printed as ours, the reference and the ratio's min / median / max over the
+// rounds. The aim is within 1.5 times the reference.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -149,14 +149,8 @@ int main(int nArgs, char** azArgs) {
     }
     printf("humanremote_bench: %d bodies a side on the demo level, null device, %d rounds of %d ticks, the sides in turn:\n",
            kBodies, nRounds, kTicksPerRound);
-    for (const Side& t : atSides) {
-        const Spread tUs = SpreadOf(t.avUs);
-        printf("  %-58s median %8.2f us a tick (min %.2f, max %.2f)\n", t.zLabel, tUs.vMedian, tUs.vMin, tUs.vMax);
-    }
-    for (int i = 0; i < 2; i++) {
-        const Spread tRatio = SpreadOf(PairRatios(atSides[i].avUs, atSides[2].avUs));
-        printf("  %s / standing humans: median %.2f (min %.2f, max %.2f; aim: within 1.5)\n", i ? "at rest" : "walking",
-               tRatio.vMedian, tRatio.vMin, tRatio.vMax);
-    }
+    printf("  reference: %s\n", atSides[2].zLabel);
+    PrintPair("  walking / standing humans (aim: 1.5)", atSides[0].avUs, atSides[2].avUs, "us a tick");
+    PrintPair("  at rest / standing humans (aim: 1.5)", atSides[1].avUs, atSides[2].avUs, "us a tick");
     return 0;
 }

@@ -1,9 +1,9 @@
 // The level load of a generated mission through the whole program (start-up table, Flow, Game task)
 // on the null device: 4,000 objects in the object file, a sprite pack and a texture pack of 400
 // entries of 4 KB each, the four model packages with their packs. Compared, in the same run and in
-// turn (A B A B ...), with the floor: the same files read and parsed in one loop (each pack and
-// package read into the resource list and let go, the object file run under a plain task). Prints
-// the medians, their ratio, each step's share of the load and unload, and the allocations (malloc
+// turn (the one that goes first alternating), with the floor: the same files read and parsed in one
+// loop (each pack and package read into the resource list and let go, the object file run under a
+// plain task). Prints both and the ratio's min / median / max over the runs, each step's share of the load and unload, and the allocations (malloc
 // calls) of one load and unload. The floor also loads the fonts and starts and ends the game screen
 // (its HUD and in-game menu script) as the load does, since that start is most of the load.
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_process.h"
 #include "app/app.h"
 #include "app/flow.h"
 #include "app/levelqtaskid.h"
@@ -141,11 +142,6 @@ static double LoadAndUnload(void) {
     return std::chrono::duration<double, std::milli>(Clock::now() - tStart).count();
 }
 
-static double Median(std::vector<double> av) {
-    std::sort(av.begin(), av.end());
-    size_t n = av.size();
-    return n % 2 ? av[n / 2] : (av[n / 2 - 1] + av[n / 2]) / 2;
-}
 
 int main(int nArgs, char** azArgs) {
     const int nRuns = nArgs > 1 ? std::max(1, atoi(azArgs[1])) : 21;
@@ -197,13 +193,14 @@ int main(int nArgs, char** azArgs) {
     const uint64_t nFloorMallocs = g_nMallocs - nMallocs;
     g_tStepMs.clear();
 
-    std::vector<double> avLoad, avFloor, avRatio;
+    std::vector<double> avLoad, avFloor;
     for (int i = 0; i < nRuns; i++) {
-        double vFloor = Floor(ptContainer);
-        double vLoad = LoadAndUnload();
+        // The two in turn, the one that goes first alternating.
+        double vFloor, vLoad;
+        if (i % 2 == 0) vFloor = Floor(ptContainer), vLoad = LoadAndUnload();
+        else vLoad = LoadAndUnload(), vFloor = Floor(ptContainer);
         avLoad.push_back(vLoad);
         avFloor.push_back(vFloor);
-        avRatio.push_back(vLoad / vFloor);
     }
     Game_SetTrace(nullptr);
     QTask_Delete(ptContainer);
@@ -211,12 +208,11 @@ int main(int nArgs, char** azArgs) {
     std::string zCommand = std::string("rm -rf ") + zFolder;
     if (system(zCommand.c_str()) != 0) fprintf(stderr, "levelload_bench: %s left behind\n", zFolder);
 
-    printf("level load + unload (%d objects, 2 packs of %d x %d bytes, 4 model packages): median %.2f ms\n",
-           BENCH_OBJECTS, BENCH_ENTRIES, BENCH_ENTRY_SIZE, Median(avLoad));
-    printf("floor (the same files read and parsed, the game screen started, the object file run): median %.2f ms\n", Median(avFloor));
-    printf("ratio load / floor: min %.2f median %.2f max %.2f over %d interleaved runs\n",
-           *std::min_element(avRatio.begin(), avRatio.end()), Median(avRatio),
-           *std::max_element(avRatio.begin(), avRatio.end()), nRuns);
+    printf("level load + unload (%d objects, 2 packs of %d x %d bytes, 4 model packages) against the floor (the same "
+           "files read and parsed, the game screen started, the object file run; the load goes through the whole "
+           "program's steps, Flow and the Game task, on top), %d runs in turn:\n",
+           BENCH_OBJECTS, BENCH_ENTRIES, BENCH_ENTRY_SIZE, nRuns);
+    PrintPair("  load and unload / floor", avLoad, avFloor, "ms");
     printf("allocations (malloc calls) of one load + unload: %llu; of the floor: %llu\n",
            (unsigned long long)nLoadMallocs, (unsigned long long)nFloorMallocs);
     double vTotal = 0;

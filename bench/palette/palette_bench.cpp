@@ -2,8 +2,8 @@
 // sample images (two photograph-like: the rose photograph enlarged, a seeded plasma fractal;
 // two drawn: the logo and the wizard), each as PNG for pngquant and as Targa for the converter.
 // Each is reduced to 256 and 16 colours, with and without error diffusion, by zarvel running
-// ReduceColours and by pngquant at its default and its fastest speed, in turn (A B C A B C ...),
-// all on one processor, each run timed from outside (CPU time of the whole process, reading and
+// ReduceColours and by pngquant at its default and its fastest speed, in turn (the one that goes
+// first rotating from run to run), all on one processor, each run timed from outside (CPU time of the whole process, reading and
 // writing included). The PSNR of each result against the picture is measured by ImageMagick's
 // compare, the same tool for both.
 #include <cstdio>
@@ -70,13 +70,14 @@ int main(int nArgs, char** azArgs) {
     printf("Colour reduction of 512x512 pictures, %d interleaved runs of each whole process (reading and\n"
            "writing included), all on processor %d. Both read the same pixels (the Targa file is made from the\n"
            "PNG file); pngquant at its default speed (4) and at its fastest (11). Times are CPU = user + system\n"
-           "ms, ratios ours / pngquant pair by pair (min / median / max); PSNR in dB by ImageMagick.\n\n",
+           "ms, the three in turn (the first rotating), ratios ours / pngquant pair by pair (min / median / max);\n"
+           "PSNR in dB by ImageMagick.\n\n",
            nRuns, nProcessor);
     printf("Unlike work: ours reads and writes raw Targa while pngquant decodes and encodes PNG (zlib both ways),\n"
            "and the two do not reach the same quality: compare the PSNR columns beside the times.\n\n");
     printf("%-8s %6s %-6s | %8s %7s | %-25s %7s | %-25s %7s\n", "picture", "colours", "dither", "ours ms", "PSNR",
            "ours/pngquant -s4", "PSNR", "ours/pngquant -s11", "PSNR");
-    std::vector<double> avRatio4, avRatio11, avPsnrDiff4, avPsnrDiff11;
+    std::vector<double> avRatio4, avRatio11, avPsnrDiff4, avPsnrDiff11, avAllOurs, avAllTheirs[2];
     for (const Picture& tPicture : atPicture) {
         std::string zName = tPicture.zName;
         for (int nColours : {256, 16}) {
@@ -95,9 +96,14 @@ int main(int nArgs, char** azArgs) {
                 }
                 std::vector<double> avOurs, avTheirs[2];
                 for (int i = 0; i < nRuns + 1; i++) {
-                    RunTime tOurs = RunOnce(azOurs);
-                    RunTime tTheirs4 = isPngquant ? RunOnce(azTheirs[0]) : RunTime{0, 0};
-                    RunTime tTheirs11 = isPngquant ? RunOnce(azTheirs[1]) : RunTime{0, 0};
+                    // The three run in turn, the one that goes first rotating from run to run.
+                    RunTime atRun[3] = {};
+                    for (int k = 0; k < 3; k++) {
+                        const int nSide = (i + k) % 3;
+                        if (nSide == 0) atRun[0] = RunOnce(azOurs);
+                        else atRun[nSide] = isPngquant ? RunOnce(azTheirs[nSide - 1]) : RunTime{0, 0};
+                    }
+                    const RunTime tOurs = atRun[0], tTheirs4 = atRun[1], tTheirs11 = atRun[2];
                     if (tOurs.vWallMs < 0) {
                         fprintf(stderr, "palette_bench: %s failed on %s\n", ZARVEL_PROGRAM, tPicture.zName);
                         return 1;
@@ -106,6 +112,9 @@ int main(int nArgs, char** azArgs) {
                     avOurs.push_back(tOurs.vCpuMs);
                     avTheirs[0].push_back(tTheirs4.vCpuMs);
                     avTheirs[1].push_back(tTheirs11.vCpuMs);
+                    avAllOurs.push_back(tOurs.vCpuMs);
+                    avAllTheirs[0].push_back(tTheirs4.vCpuMs);
+                    avAllTheirs[1].push_back(tTheirs11.vCpuMs);
                 }
                 double vOursPsnr = Psnr(zName + ".png", "ours.tga");
                 printf("%-8s %6d  %-6s | %8.1f %7.2f |", tPicture.zName, nColours, isDither ? "on" : "off",
@@ -128,10 +137,12 @@ int main(int nArgs, char** azArgs) {
     }
     const char* azWhich[2] = {"default speed", "fastest speed"};
     for (int k = 0; k < 2 && !avRatio4.empty(); k++) {
-        Spread tRatio = SpreadOf(k ? avRatio11 : avRatio4), tPsnr = SpreadOf(k ? avPsnrDiff11 : avPsnrDiff4);
-        printf("ours / pngquant at its %s: CPU time %.2f min %.2f median %.2f max over the cases; PSNR ours - "
-               "pngquant %+.2f min %+.2f median %+.2f max dB\n",
-               azWhich[k], tRatio.vMin, tRatio.vMedian, tRatio.vMax, tPsnr.vMin, tPsnr.vMedian, tPsnr.vMax);
+        // Every run of every case, pair by pair.
+        PrintPair(k ? "CPU time, ours / pngquant -s11, all runs" : "CPU time, ours / pngquant -s4, all runs", avAllOurs,
+                  avAllTheirs[k], "ms");
+        Spread tPsnr = SpreadOf(k ? avPsnrDiff11 : avPsnrDiff4);
+        printf("  PSNR ours - pngquant at its %s: %+.2f min %+.2f median %+.2f max dB over the cases\n", azWhich[k],
+               tPsnr.vMin, tPsnr.vMedian, tPsnr.vMax);
     }
     std::string zCommand = std::string("rm -rf ") + zFolder;
     if (system(zCommand.c_str()) != 0) fprintf(stderr, "palette_bench: %s left behind\n", zFolder);

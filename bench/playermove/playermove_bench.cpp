@@ -4,8 +4,10 @@
 // crouched stretches, jumps, and every third minute a swim in the lake (the player is put into it)
 // - are sent to the player with "HumanUpdate", each tick timed; beside each tick one ground probe
 // (World_ProbeNextZ, 2 m down from the player's position, as the ground pass makes them) is timed
-// in the same run. Prints microseconds per tick and per probe (median, best, worst), the states the
-// run went through, and the ratio against its aim: the tick within 2x of the probe.
+// in the same run, the one that goes first alternating from tick to tick. Ticks are gathered into
+// rounds of 100; prints microseconds per tick and per probe as ours, the reference and the ratio's
+// min / median / max over the rounds, the states the run went through, against the aim: the tick
+// within 2x of the probe.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_blocks.h"
 #include "../bench_demolevel.h"
 #include "../bench_process.h"
 #include "environment/water.h"
@@ -80,25 +83,29 @@ int main(int nArgs, char** azArgs) {
         }
         Script(t, av);
         HumanUpdateContext tContext = {av};
-        double v = NowUs();
-        QTask_TriggerOptionalQTaskEvent(ptPlayer, Human_GetUpdateEvent(), &tContext);
-        avTick.push_back(NowUs() - v);
-        anStates.insert(p->tHuman.State.nStateState);
-        const Vector3d tAt = *Human_GetPosition(&p->tHuman);
-        const double vLength = -2.0 * 4096.0;
-        TraceResult tResult = {};
-        v = NowUs();
-        WorldFilterRecord tFilter{1, ptPlayer};  // the player's own filter, as the ground pass asks
-        World_ProbeNextZ(World_ptCurrentWorld, &tAt, &vLength, &tResult, 1, eFilter, &tFilter, 0xFFFFFFFFu);
-        avProbe.push_back(NowUs() - v);
+        for (int k = 0; k < 2; k++) {
+            if ((t + k) % 2 == 0) {
+                const double v = NowUs();
+                QTask_TriggerOptionalQTaskEvent(ptPlayer, Human_GetUpdateEvent(), &tContext);
+                avTick.push_back(NowUs() - v);
+                anStates.insert(p->tHuman.State.nStateState);
+            } else {
+                const Vector3d tAt = *Human_GetPosition(&p->tHuman);
+                const double vLength = -2.0 * 4096.0;
+                TraceResult tResult = {};
+                const double v = NowUs();
+                WorldFilterRecord tFilter{1, ptPlayer};  // the player's own filter, as the ground pass asks
+                World_ProbeNextZ(World_ptCurrentWorld, &tAt, &vLength, &tResult, 1, eFilter, &tFilter, 0xFFFFFFFFu);
+                avProbe.push_back(NowUs() - v);
+            }
+        }
     }
     DemoLevel_Unload("playermove_bench", zFolder);
-    const Spread a = SpreadOf(avTick), b = SpreadOf(avProbe);
-    printf("the player's movement on the demo level, null device, %d ticks (%d swims):\n", nTicks, nSwims);
-    printf("  %-36s median %8.2f us (min %.2f, max %.2f)\n", "the player's tick", a.vMedian, a.vMin, a.vMax);
-    printf("  %-36s median %8.2f us (min %.2f, max %.2f)\n", "one ground probe (World_ProbeNextZ)", b.vMedian, b.vMin, b.vMax);
+    printf("the player's movement on the demo level, null device, %d ticks (%d swims) in rounds of 100:\n", nTicks,
+           nSwims);
+    PrintPair("  player tick / ground probe (aim: 2)", BlockMeans(avTick, 100), BlockMeans(avProbe, 100), "us");
     printf("  states visited:");
     for (int32 s : anStates) printf(" %s", HumanPlayer_GetBodyStateName(s));
-    printf("\n  tick / probe: %.2f (aim: within 2)\n", b.vMedian > 0 ? a.vMedian / b.vMedian : 0.0);
+    printf("\n");
     return 0;
 }

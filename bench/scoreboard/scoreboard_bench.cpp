@@ -4,8 +4,9 @@
 // count) against the network manager's pass of a frame over the same session; and the allocations
 // of a scoreboard frame; and the whole record of a frame the status screen draws from (the same
 // work plus the team mates, both packet rings and their rates), with its allocations. Aim: under
-// 0.5 ms a frame added, no allocation. Figures are the best of several rounds of 2000 frames, the
-// three kinds in turn.
+// 0.5 ms a frame added, no allocation. Rounds of 2000 frames, the three kinds in turn (the one that
+// goes first rotating from round to round); each figure is printed as ours, the reference and the
+// ratio's min / median / max over the rounds.
 //
 // Then the drawing: the game screen's frame on the null device at 1024 x 768 (swap, the status
 // screen's draw pass, render) with the status screen drawing the scoreboard of 35 players and the
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "../bench_alloc.h"
+#include "../bench_process.h"
 #include "../bench_statusscreen.h"
 #include "base/mem.h"
 #include "net/netengine.h"
@@ -108,8 +110,7 @@ static double Bench_DrawRound(QTask* ptStatus) {
 
 static void Bench_PrintSpread(const char* zWhat, std::vector<double> av) {
     std::sort(av.begin(), av.end());
-    printf("%s: min %.4f, median %.4f, max %.4f ms a frame\n", zWhat, av.front() / 1e6, av[av.size() / 2] / 1e6,
-           av.back() / 1e6);
+    printf("%s: min %.4f, median %.4f, max %.4f ms a frame\n", zWhat, av.front(), Median(av), av.back());
 }
 
 static int Bench_Drawing() {
@@ -137,14 +138,16 @@ static int Bench_Drawing() {
 
     std::vector<double> avOurs, avRef, avAdded;
     for (int32 r = 0; r < DRAW_ROUNDS; r++) {
-        const double vOurs = Bench_DrawRound(ptStatus), vRef = Bench_DrawRound(nullptr);
-        avOurs.push_back(vOurs), avRef.push_back(vRef), avAdded.push_back(vOurs - vRef);
+        double vOurs, vRef;
+        if (r % 2 == 0) vOurs = Bench_DrawRound(ptStatus), vRef = Bench_DrawRound(nullptr);
+        else vRef = Bench_DrawRound(nullptr), vOurs = Bench_DrawRound(ptStatus);
+        avOurs.push_back(vOurs / 1e3), avRef.push_back(vRef / 1e3), avAdded.push_back((vOurs - vRef) / 1e6);
     }
     printf("game screen's frame on the null device at 1024 x 768, the status screen drawing the scoreboard of %d "
            "players and the netstats graph (%d texts a frame), %d rounds of %d frames:\n",
            BENCH_PLAYERS, nTexts, DRAW_ROUNDS, DRAW_FRAMES);
-    Bench_PrintSpread("  ours (status screen drawing)", avOurs);
-    Bench_PrintSpread("  reference (status screen off)", avRef);
+    // The frame without the status screen is the floor: ours draws the table and the graph on top.
+    PrintPair("  status screen drawing / screen off", avOurs, avRef, "us a frame");
     Bench_PrintSpread("  added (aim: under 0.5)", avAdded);
     printf("allocations a drawing frame: %.2f through new, %.2f through the engine's allocator (aim: 0)\n", vNews,
            vMem);
@@ -169,14 +172,13 @@ int main() {
     }
     StatusScreen_SetNetStats(1);
     Bench_Round(1);
-    double vBoard = 1e30, vPass = 1e30, vStatus = 1e30;
+    std::vector<double> avBoard, avPass, avStatus;
     for (int32 r = 0; r < BENCH_ROUNDS; r++) {
-        double v = Bench_Round(0);
-        vPass = v < vPass ? v : vPass;
-        v = Bench_Round(1);
-        vBoard = v < vBoard ? v : vBoard;
-        v = Bench_Round(2);
-        vStatus = v < vStatus ? v : vStatus;
+        for (int32 k = 0; k < 3; k++) {
+            const int eKind = (r + k) % 3;
+            const double v = Bench_Round(eKind) / 1e3;
+            (eKind == 0 ? avPass : eKind == 1 ? avBoard : avStatus).push_back(v);
+        }
     }
     long nBefore = g_nBenchNews;
     uint32 nMem = Mem_GetNextAllocID();
@@ -187,10 +189,11 @@ int main() {
     for (int32 i = 0; i < 100; i++) Bench_StatusFrame(i);
     double vStatusNews = (double)(g_nBenchNews - nBefore) / 100.0;
     double vStatusMem = (double)(Mem_GetNextAllocID() - nMem) / 100.0;
-    printf("scoreboard (35 players, both teams' rows, radar step, fps): %.4f ms a frame\n", vBoard / 1e6);
-    printf("status screen's record (the rows, the mates, both packet rings, the rates): %.4f ms a frame\n",
-           vStatus / 1e6);
-    printf("reference: the network manager's pass of a frame, same session: %.4f ms\n", vPass / 1e6);
+    printf("%d rounds of %d frames; reference: the network manager's pass of a frame over the same session (the "
+           "frame's floor: none of the table's work, which ours does on top; the aim is under 500 us)\n",
+           (int)BENCH_ROUNDS, (int)BENCH_FRAMES);
+    PrintPair("  scoreboard (35 players, rows, radar, fps)", avBoard, avPass, "us a frame");
+    PrintPair("  status screen's record (rows, mates, rings)", avStatus, avPass, "us a frame");
     printf("allocations a scoreboard frame: %.2f through new, %.2f through the engine's allocator (aim: 0)\n", vNews, vMem);
     printf("allocations a status record: %.2f through new, %.2f through the engine's allocator (aim: 0)\n", vStatusNews,
            vStatusMem);

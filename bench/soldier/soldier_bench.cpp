@@ -4,8 +4,10 @@
 // soldier gets one scripted record (walking forward, then aiming while it walks, then firing) with
 // "HumanUpdate" - its whole tick: the signal word, the body machine, the weapon states and the
 // handler's fire, the turn and the move - and, in turn, the Human tick alone on the same body
-// (Human_UpdateOrientation and Human_Move). Prints microseconds per soldier tick (median, best,
-// worst) and the ratio against its aims: within 1.5x of the Human tick, under 40 us.
+// (Human_UpdateOrientation and Human_Move), the one that goes first alternating from soldier to
+// soldier and round to round. A round's figure is the mean over its soldiers; prints microseconds
+// per soldier tick as ours, the reference and the ratio's min / median / max over the rounds,
+// against the aims: within 1.5x of the Human tick, under 40 us.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,17 +69,26 @@ int main(int nArgs, char** azArgs) {
             av[0] = 0.02f;
             if (nPhase >= 1) av[29] = 1.0f;
             if (nPhase == 2) av[6] = 1.0f;
+            double vSoldier = 0, vHuman = 0;
+            int nSoldier = 0;
             for (HumanSoldier* s : aptSoldiers) {
                 Human* h = &s->tHuman;
                 h->State.bStateSignal |= HUMAN_SIGNAL_ON_GROUND;
-                double v = NowUs();
-                QTask_TriggerOptionalQTaskEvent(HumanSoldier_Task(s), Human_GetUpdateEvent(), &tContext);
-                avSoldier.push_back(NowUs() - v);
-                v = NowUs();
-                Human_UpdateOrientation(h);
-                Human_Move(h);
-                avHuman.push_back(NowUs() - v);
+                for (int k = 0; k < 2; k++) {
+                    const double v = NowUs();
+                    if ((r + nSoldier + k) % 2 == 0) {
+                        QTask_TriggerOptionalQTaskEvent(HumanSoldier_Task(s), Human_GetUpdateEvent(), &tContext);
+                        vSoldier += NowUs() - v;
+                    } else {
+                        Human_UpdateOrientation(h);
+                        Human_Move(h);
+                        vHuman += NowUs() - v;
+                    }
+                }
+                nSoldier++;
             }
+            avSoldier.push_back(vSoldier / SOLDIERS);
+            avHuman.push_back(vHuman / SOLDIERS);
             // The handlers' delayed run of the tick (fire delays, bursts), untimed.
             for (HumanSoldier* s : aptSoldiers)
                 if (s->tHuman.ptWeaponHandler) Weapon_RunDelayed(reinterpret_cast<WeaponHandler*>(s->tHuman.ptWeaponHandler));
@@ -89,13 +100,7 @@ int main(int nArgs, char** azArgs) {
         return 1;
     }
     printf("%d soldiers on the demo level, null device, %d rounds:\n", SOLDIERS, nRounds);
-    const Spread tSoldier = SpreadOf(avSoldier), tHuman = SpreadOf(avHuman);
-    printf("  %-44s median %8.2f us (min %.2f, max %.2f)\n", "the soldier's whole tick", tSoldier.vMedian,
-           tSoldier.vMin, tSoldier.vMax);
-    printf("  %-44s median %8.2f us (min %.2f, max %.2f)\n", "the Human tick alone (turn and move)", tHuman.vMedian,
-           tHuman.vMin, tHuman.vMax);
-    printf("  soldier tick / Human tick: %.2f (aim: within 1.5)\n",
-           tHuman.vMedian > 0 ? tSoldier.vMedian / tHuman.vMedian : 0.0);
-    printf("  soldier tick: %.2f us (aim: under 40 us)\n", tSoldier.vMedian);
+    PrintPair("  soldier tick / Human tick (aim: 1.5)", avSoldier, avHuman, "us a tick");
+    printf("  soldier tick: %.2f us (aim: under 40 us)\n", Median(avSoldier));
     return 0;
 }

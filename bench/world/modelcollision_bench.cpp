@@ -28,6 +28,7 @@
 #include "world/worldquery.h"
 #include "../bench_models.h"
 #include "../bench_process.h"
+#include "../bench_turns.h"
 
 #define BENCH_MODELS 4
 #define BENCH_OBJECTS 2000
@@ -121,7 +122,8 @@ int main(void) {
                 if (v >= 0 && (avBrute[i] < 0 || v < avBrute[i])) avBrute[i] = v;
             }
     };
-    // Rounds of the two in turn: ours the mean of 20 batches, the reference one batch (us a batch).
+    // Rounds of the two in turn, the one that goes first alternating: ours the mean of 20 batches,
+    // the reference one batch (us a batch).
     auto Us = [](auto&& pfRun, int nTimes) {
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < nTimes; i++) pfRun();
@@ -129,10 +131,8 @@ int main(void) {
     };
     Us(Ours, 20);
     std::vector<double> avOursUs, avBruteUs;
-    for (int nRound = 0; nRound < 3; nRound++) {
-        avOursUs.push_back(Us(Ours, 20));
-        avBruteUs.push_back(Us(Brute, 1));
-    }
+    InTurns(
+        3, [&](int) { avOursUs.push_back(Us(Ours, 20)); }, [&](int) { avBruteUs.push_back(Us(Brute, 1)); });
     double vOurs = Median(avOursUs) * 1e-6, vBrute = Median(avBruteUs) * 1e-6;
     int nHits = 0, nSame = 0;
     for (int i = 0; i < BENCH_SEGMENTS; i++) {
