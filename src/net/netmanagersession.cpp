@@ -466,11 +466,15 @@ int NetManager_ClientConnect(int32 nTimeoutSeconds, int32 nPauseMs) {
 
 void NetManager_BlockRunNetwork(float vSeconds, float vSleepSeconds) {
     int64 nEnd = Timer_GetTime() + (int64)(vSeconds * 1000.0f);
+    // A wait asked for by a message's handler (a client's restart ordered by the server) must hear
+    // its peers: its passes read even inside the receive pass that raised the message.
+    int isWas = Network_SetReadWhileHandling(1);
     while (Timer_GetTime() < nEnd && !App_IsStopRequested()) {
         NetManager_RunNetwork();
         App_Sleep((uint32)(vSleepSeconds * 1000.0f));
         NetManager_NoteWait();
     }
+    Network_SetReadWhileHandling(isWas);
 }
 
 int NetManager_WaitUntilState(int32 nWanted, float vBlockSeconds, float vSleepSeconds, int32 nTimeoutSeconds) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/app.h"
 #include "app/random.h"
@@ -34,6 +35,8 @@ static RandomState network_tRandom;  // the loss simulation's and the QUIT reply
 static int network_isRandomSeeded;
 static int32 network_nLastConnectResult = NETWORKCONNECTIONRESPONSE_NONE;
 static int network_isSockLibStarted;
+static int network_isReadWhileHandling;
+#define NETWORK_RECEIVE_NESTING 4  // receive passes inside handlers of receive passes, at most
 
 /*
 ==============================================================================
@@ -725,13 +728,31 @@ static void Network_DeliverKept(NetworkContext* ptContext, NetworkPacketFunc pfH
 
 static void Network_FreeContext(NetworkContext* ptContext);
 
+int Network_SetReadWhileHandling(int isOn) {
+    int isWas = network_isReadWhileHandling;
+    network_isReadWhileHandling = isOn;
+    return isWas;
+}
+
 // Network_Receive: reads every waiting datagram; the count read.
 static int32 Network_Receive(NetworkContext* ptContext, NetworkPacketFunc pfHandle, int32* pnServerInfos) {
     // A pass asked for from inside a handler of this pass (a handler that wants its messages out at
     // once) sends only: the datagram being scanned lives in the receive buffer and the reassembler.
+    // A handler that waits for its peers reads as well, into a buffer and reassembler of its own.
+    std::unique_ptr<uint8[]> tOwnReceive;
+    std::unique_ptr<NetworkReassembler> tOwnAssembly;
+    uint8* pReceive = ptContext->pReceive;
+    NetworkReassembler* ptAssembly = ptContext->ptAssembly;
     if (ptContext->nReceiveDepth > 0) {
-        Network_HandleSendQueues(ptContext);
-        return 0;
+        if (!network_isReadWhileHandling || ptContext->nReceiveDepth >= NETWORK_RECEIVE_NESTING) {
+            Network_HandleSendQueues(ptContext);
+            return 0;
+        }
+        tOwnReceive.reset(new uint8[NETWORK_RECEIVE_SIZE]);
+        tOwnAssembly.reset(new NetworkReassembler);
+        NetworkReassembler_Reset(tOwnAssembly.get());
+        pReceive = tOwnReceive.get();
+        ptAssembly = tOwnAssembly.get();
     }
     int32 nRead = 0;
     ptContext->nReceiveDepth++;
@@ -745,7 +766,7 @@ static int32 Network_Receive(NetworkContext* ptContext, NetworkPacketFunc pfHand
         SOCKADDR_IN tFrom;
         memset(&tFrom, 0, sizeof(tFrom));
         int64 nStart = Timer_GetTime();
-        int nLength = Ops()->pfRecvFrom(ptContext->hSocket, ptContext->pReceive, NETWORK_RECEIVE_SIZE - 1, &tFrom);
+        int nLength = Ops()->pfRecvFrom(ptContext->hSocket, pReceive, NETWORK_RECEIVE_SIZE - 1, &tFrom);
         int64 nTook = Timer_GetTime() - nStart;
         if (nTook > 10) NetManager_Logf("Network_receive: Slow recvfrom(): %dms\n", (int32)nTook);
         if (nLength == SOCKET_ERROR) {
@@ -763,7 +784,7 @@ static int32 Network_Receive(NetworkContext* ptContext, NetworkPacketFunc pfHand
         }
         nRead++;
         Network_Record(network_atReceived, &network_nReceivedIndex, nLength, 0, 0);
-        uint8* pData = ptContext->pReceive;
+        uint8* pData = pReceive;
         if (ptContext->isServer) {
             pData[nLength] = 0;
             if (network_pfQueryHook && (pData[0] == network_anQueryLead[0] || pData[0] == network_anQueryLead[1]))
@@ -772,7 +793,7 @@ static int32 Network_Receive(NetworkContext* ptContext, NetworkPacketFunc pfHand
                 network_pfConsoleHook(pData, nLength, &tFrom);
         }
         NetworkArrival tArrival{ptContext, tFrom, 0, 0};
-        NetworkReassembler_Feed(ptContext->ptAssembly, Network_AddressTag(&tFrom), pData, nLength, pfHandle, &tArrival);
+        NetworkReassembler_Feed(ptAssembly, Network_AddressTag(&tFrom), pData, nLength, pfHandle, &tArrival);
         if (pnServerInfos) *pnServerInfos += tArrival.nServerInfos;
         Network_DeliverKept(ptContext, pfHandle);
     }

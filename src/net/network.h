@@ -176,6 +176,12 @@ void Network_Stop(NetworkContext* ptContext);
 int Network_WaitForDatagram(NetworkContext* ptContext, int32 nTimeoutMs);
 
 // ---- passes
+// A pass asked for from inside a handler of the same context's pass only sends, unless reading
+// while handling is on: then it reads too, into a buffer and a reassembler of its own, so the
+// datagram the outer pass is scanning stays intact. The session turns it on for its blocking waits
+// (a client restarting its map inside the handler of the server's request still hears the server
+// while it waits for the server's loading flag). Returns the setting it replaced.
+int Network_SetReadWhileHandling(int isOn);
 int32 Network_ServerReceive(NetworkContext* ptContext);
 int32 Network_RunClient(NetworkContext* ptContext);
 int32 Network_ClientReceive(NetworkContext* ptContext);

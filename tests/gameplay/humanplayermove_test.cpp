@@ -20,6 +20,7 @@
 #include "gameplay/humans/player/humaninputrecord.h"
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerinput.h"
+#include "gameplay/humans/player/states/humanplayeraction.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/objects/doors/door.h"
@@ -28,6 +29,7 @@
 #include "gameplay/objects/traversal/fence.h"
 #include "gameplay/objects/traversal/ladder.h"
 #include "gameplay/objects/traversal/wire.h"
+#include "gameplay/weapons/fire/firetype.h"
 #include "net/netlog.h"
 #include "net/netmanager.h"
 #include "support/box_world.h"
@@ -35,6 +37,7 @@
 #include "support/free_port.h"
 #include "support/network_rows.h"
 #include "support/point_model.h"
+#include "task/delayedrun.h"
 #include "weapons_fixture.h"
 
 namespace {
@@ -181,6 +184,59 @@ protected:
 GROUND
 ==============================================================================
 */
+// What the player answers the crosshair: the held weapon's precision of the body's situation
+// (standing, walking, running, crouched), smoothed over a few ticks, and a shot's kick on top of
+// it, which the damping takes off again; without a view the zoom stays as asked.
+TEST_F(PlayerMoveTest, ThePrecisionAnswerFollowsStanceMovementAndShots) {
+    Settle();
+    WeaponItem* ptRifle = Arm("WEAPON_ID_RIFLE");
+    ASSERT_NE(ptRifle, nullptr);
+    WeaponType* ptType = ptRifle->ptWeaponType;
+    const float avPrecision[7] = {1.0f, 5.0f, 3.0f, 0.5f, 2.5f, 0.3f, 4.0f};
+    for (int i = 0; i < 7; i++) ptType->avPrecision[i] = avPrecision[i];
+    Ticks(30);  // the rifle drawn
+    ASSERT_EQ(Weapon_GetActiveWeaponType(ptHandler), ptType);
+    // The player's delayed runs, which smooth the precision once a tick.
+    auto Smooth = [this](int nTicks) {
+        for (int i = 0; i < nTicks; i++) QTask_TriggerQTaskEventNoContext(ptHuman, DelayedRun_GetEvent());
+    };
+    auto Ask = [this] {
+        WeaponPrecisionRequest t = {0.0f, 1.0f};
+        QTask_TriggerOptionalQTaskEvent(ptHuman, Weapon_GetPrecisionEvent(), &t);
+        return t;
+    };
+    struct Case {
+        const char* zWhat;
+        int isWalk;
+        int32 eChannel;  // held for the ticks, -1 none
+        float vPrecision;
+    } atCases[] = {
+        {"standing", 0, -1, 1.0f},
+        {"walking", 1, HUMANINPUT_MOVE_FORWARDS, 3.0f},
+        {"running", 0, HUMANINPUT_MOVE_FORWARDS, 5.0f},
+        {"crouched", 0, HUMANINPUT_CROUCH, 0.5f},
+        {"standing again", 0, -1, 1.0f},
+    };
+    for (const Case& c : atCases) {
+        SCOPED_TRACE(c.zWhat);
+        P()->isWalk = (uint8)c.isWalk;
+        if (c.eChannel >= 0) Tick({{c.eChannel, 1.0f}}, 20);
+        else Tick({}, 20);
+        Smooth(20);
+        const WeaponPrecisionRequest t = Ask();
+        EXPECT_NEAR(t.vPrecision, c.vPrecision, 1e-4f);
+        EXPECT_FLOAT_EQ(t.vZoom, 1.0f);
+    }
+    // A shot: its kick widens the answer at once; the damping brings it back to the stance's.
+    Weapon_SetKick(ptHandler, 2.0f, 0.5f, 0.3f, 0.25f);
+    HumanPlayer_ApplyKick(P());
+    EXPECT_NEAR(Ask().vPrecision, 1.0f + 0.4f * 2.5f, 1e-4f);
+    Smooth(1);
+    EXPECT_NEAR(Ask().vPrecision, 1.0f + 0.4f * 2.5f * 0.75f, 1e-4f);
+    Smooth(60);
+    EXPECT_NEAR(Ask().vPrecision, 1.0f, 1e-4f);
+}
+
 TEST_F(PlayerMoveTest, CrouchingFollowsTheKeyOrTheStanceAndStandsOnlyWhereThereIsRoom) {
     Settle();
     // Held Crouch crouches and its release stands up again.

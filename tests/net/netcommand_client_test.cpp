@@ -169,4 +169,50 @@ TEST_F(ClientEval, TheServersAccountTextIsTheBalanceTheHudShows) {
     EXPECT_EQ(n.nMoney, 100);
 }
 
+// The server's restart as it runs on the wire: its loading flag up, the request to restart, and,
+// once it has restarted itself, the flag down. The client restarts inside the handler of that
+// request and then waits for the flag to drop: it must still read its socket while it waits, so
+// it acknowledges the flag's end at once and plays on instead of timing the server out.
+TEST_F(ClientEval, ARestartingClientStillHearsItsServerWhileItWaits) {
+    struct Restart {
+        EvalServer* ptServer;
+        NetSim* ptSim;
+        int64 nFlagDownAt = -1, nHeardAt = -1;
+        void SendFlag(int isLoading) {
+            GMTeamScore t{};
+            t.isLoading = (uint8)isLoading;
+            uint8 a[48];
+            GameMsg_Encode(t, NETCODE("TSCR"), a, sizeof(a));
+            ptServer->Send(a, sizeof(a));
+        }
+    };
+    static Restart s_tRestart;
+    s_tRestart = Restart{&tServer, &tSim};
+    s_tRestart.SendFlag(1);
+    tServer.Eval("NetManager_RestartMap()");
+    tSim.pfOnSleep = [](void*) {
+        Restart& r = s_tRestart;
+        Network_ServerReceive(r.ptServer->ptContext);
+        NetManager_RunNetwork();
+        bool isWaiting = false;
+        for (const std::string& z : ServerLines())
+            isWaiting = isWaiting || z.find("Waiting for server to finish loading") != std::string::npos;
+        if (isWaiting && r.nFlagDownAt < 0) {
+            r.SendFlag(0);
+            r.nFlagDownAt = r.ptSim->nNow;
+        }
+        if (r.nFlagDownAt >= 0 && r.nHeardAt < 0 && Network_CountQueuedTo(r.ptServer->ptContext, 1) == 0)
+            r.nHeardAt = r.ptSim->nNow;
+    };
+    Run(200);
+    std::string zLog;
+    for (const std::string& z : ServerLines()) zLog += z;
+    ASSERT_GE(s_tRestart.nFlagDownAt, 0) << zLog;
+    EXPECT_GE(s_tRestart.nHeardAt, 0) << zLog;
+    EXPECT_LT(s_tRestart.nHeardAt - s_tRestart.nFlagDownAt, 1000) << zLog;
+    EXPECT_FALSE(MapControl_GetLoading());
+    EXPECT_EQ(zLog.find("Server did not send map finished"), std::string::npos) << zLog;
+    EXPECT_EQ(tServer.LastAnswer(), "Restartmap received");
+}
+
 }  // namespace

@@ -372,4 +372,30 @@ TEST_F(RawPeer, PassFromInsideAHandlerOnlySends) {
     EXPECT_EQ(tServer.tGuaranteed, tExpected);
 }
 
+// A handler that waits for its peers (reading while handling on) reads the next datagram in its own
+// pass, into a buffer of its own: the early packet is kept, the rest of the outer datagram is still
+// found, and the order holds.
+TEST_F(RawPeer, PassFromInsideAWaitingHandlerReadsAsWell) {
+    static NetworkContext* s_ptServer;
+    static int s_nRead;
+    s_ptServer = tServer.ptContext;
+    s_nRead = 0;
+    tServer.ptContext->tHooks.pfCallback = [](void* pxUser, int32 eCode, NetworkEvent* ptEvent) -> int32 {
+        if (eCode == NETWORKMESSAGE_GUARANTEEDDATA) s_nRead += Network_ServerReceive(s_ptServer);
+        return Host::Callback(pxUser, eCode, ptEvent);
+    };
+    int isWas = Network_SetReadWhileHandling(1);
+    uint8 a[256];
+    int32 n = NetworkPacket_Write(a, sizeof(a), NETWORKPACKET_TYPE_GUARANTEEDDATA, 1, 0, (const uint8*)"one", 3);
+    n += NetworkPacket_Write(a + n, (int32)sizeof(a) - n, NETWORKPACKET_TYPE_GUARANTEEDDATA, 2, 0, (const uint8*)"two", 3);
+    SOCKADDR_IN tTo = NetSim::Loopback(NETWORK_SERVER_PORT);
+    NetSim::SendTo(hRaw[0], a, n, &tTo);
+    Send(0, 3, "three");  // read by the handler of "one"
+    Network_SetReadWhileHandling(isWas);
+    EXPECT_EQ(s_nRead, 1);
+    std::vector<std::pair<int32, std::string>> tExpected = {{5, "one"}, {5, "two"}, {5, "three"}};
+    EXPECT_EQ(tServer.tGuaranteed, tExpected);
+    EXPECT_EQ(Acks(0), 3u) << "each packet acknowledged once";
+}
+
 }  // namespace

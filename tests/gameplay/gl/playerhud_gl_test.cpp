@@ -11,7 +11,10 @@
 #include "gameplay/humans/player/humanplayer.h"
 #include "gameplay/humans/player/humanplayerhud.h"
 #include "game/data/weapontype.h"
+#include "game/options/config.h"
+#include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
+#include "menus/hud/weapontypehud.h"
 #include "render/display.h"
 #include "render/font_fixture.h"
 #include "render/renderqueue.h"
@@ -217,6 +220,73 @@ TEST_F(PlayerHudGlTest, TheScaleLabelsAndTheInventorysDigitAndNameAreWritten) {
     tPlayer.tHuman.ptWeaponHandler = nullptr;
     tPlayer.tHuman.Damage.vTotal = 0.0f;
     Font_Free(ptFont);
+}
+
+// The crosshair drawn from the player's answer: with the pistol's ticks in white, the ticks stand
+// farther from the centre while the player walks (3 degrees) than while he stands (1 degree).
+TEST_F(PlayerHudGlTest, TheCrosshairIsWiderWalkingThanStanding) {
+    SetMode(640, 480);
+    ConfigProfile* ptProfile = Config_GetActiveProfile();
+    ptProfile->vCrossHairThickness = 1.0f;
+    ptProfile->avCrossHairColour[0] = ptProfile->avCrossHairColour[1] = ptProfile->avCrossHairColour[2] = 1.0f;
+    ptProfile->vCrossHairAlpha = 1.0f;
+    static WeaponType tPistol;
+    static WeaponItem tItem;
+    memset(&tPistol, 0, sizeof(tPistol));
+    memset(&tItem, 0, sizeof(tItem));
+    tPistol.eSightDisplay = SIGHTDISPLAYTYPE_PISTOL;
+    const float avPrecision[7] = {1.0f, 5.0f, 3.0f, 0.5f, 2.5f, 0.3f, 4.0f};
+    for (int i = 0; i < 7; i++) tPistol.avPrecision[i] = avPrecision[i];
+    tItem.ptWeaponType = &tPistol;
+    tItem.isActive = 1;
+    WeaponHandler tHandler{};
+    tHandler.tQTask.eQTaskType = QTask_GetBaseType();
+    tHandler.ptActiveItem = &tItem;
+    tPlayer.tHuman.ptWeaponHandler = &tHandler.tQTask;
+    // The lit pixels on the crosshair's axes (a band 5 pixels wide through the centre): the nearest
+    // and the farthest distance from the centre.
+    auto Extent = [&](int32 ePrecisionType, int* pnNear, int* pnFar) {
+        HumanPlayer_SetPrecisionType(&tPlayer, ePrecisionType);
+        tPlayer.vActualModifiedPrecision = tPlayer.vIdealModifiedPrecision;  // as after a few ticks
+        WeaponPrecisionRequest tAnswer = {0.0f, 1.0f};
+        HumanPlayer_GetPrecision(&tPlayer, &tAnswer);
+        WeaponTypeStatusRequest tRequest{};
+        tRequest.isWeaponInHand = 1;
+        tRequest.vPrecision = tAnswer.vPrecision;
+        tRequest.vZoom = tAnswer.vZoom;
+        Display_SetClearColour(0, 0, 0);
+        Display_Clear();
+        RenderQueue_Reset();
+        RenderViewRect tRect = {0.0f, 0.0f, 640.0f, 480.0f};
+        RenderView_SetViewport(&tView, &tRect);
+        RenderQueue_InitLists(tView.ptLists, tView.nLists);
+        RenderView_Queue(&tView, 1);
+        WeaponType_StatusDisplay(&tPistol, &tRequest);
+        Display_RenderFrame();
+        Display_Swap();
+        std::vector<uint8> an((size_t)640 * 480 * 3);
+        Display_Snapshot(an.data());
+        *pnNear = 1000, *pnFar = -1;
+        for (int d = 0; d < 100; d++)
+            for (int w = -2; w <= 2; w++) {
+                const int anAt[4][2] = {{320 + w, 240 - d}, {320 + w, 240 + d}, {320 - d, 240 + w}, {320 + d, 240 + w}};
+                for (const int* pn : anAt)
+                    if (Pixel(an, 640, pn[0], pn[1])[1] > 60) {
+                        *pnNear = std::min(*pnNear, d);
+                        *pnFar = std::max(*pnFar, d);
+                    }
+            }
+    };
+    int nStandNear, nStandFar, nWalkNear, nWalkFar;
+    Extent(0, &nStandNear, &nStandFar);
+    Extent(2, &nWalkNear, &nWalkFar);
+    // r = 480 x angle x pi / 240: about 6 pixels standing, 19 walking; each tick 8 pixels long.
+    EXPECT_NEAR(nStandNear, 6, 2);
+    EXPECT_NEAR(nStandFar, 14, 2);
+    EXPECT_NEAR(nWalkNear, 19, 2);
+    EXPECT_NEAR(nWalkFar, 27, 2);
+    EXPECT_GT(nWalkFar, nStandFar + 8) << "walking widens the crosshair";
+    tPlayer.tHuman.ptWeaponHandler = nullptr;
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "gameplay/humans/player/states/humanplayeraction.h"
 #include "gameplay/humans/player/states/humanplayermove.h"
 #include "gameplay/humans/player/states/humanplayerstates.h"
+#include "gameplay/humans/view/humanview.h"
 #include "gameplay/objects/frame/levelobject.h"
 #include "gameplay/weapons/fire/firetype.h"
 #include "gameplay/weapons/handler/weaponhandler.h"
@@ -491,6 +492,15 @@ static void HumanPlayer_WeaponParentParametersHandler(QTask* ptQTask, void* pxCo
     }
 }
 
+void HumanPlayer_GetPrecision(HumanPlayer* p, WeaponPrecisionRequest* ptOut) {
+    ptOut->vPrecision = p->vActualWeaponPrecision + p->vActualModifiedPrecision;
+    if (HumanView* ptView = HumanView_FromHuman(&p->tHuman)) ptOut->vZoom = ptView->vFOV;
+}
+
+static void HumanPlayer_WeaponPrecisionHandler(QTask* ptQTask, void* pxContext) {
+    if (pxContext) HumanPlayer_GetPrecision(P(ptQTask), static_cast<WeaponPrecisionRequest*>(pxContext));
+}
+
 static void HumanPlayer_NothingHandler(QTask*) {}
 
 static void HumanPlayer_GetSerializeListHandler(QTask*, void* pxContext) {
@@ -693,6 +703,8 @@ void HumanPlayer_RegisterTaskType(void) {
     HumanPlayer_AddHudRows(&atRows);
     if (Weapon_GetParentParametersEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(Weapon_GetParentParametersEvent(), HumanPlayer_WeaponParentParametersHandler));
+    if (Weapon_GetPrecisionEvent() < QTASK_MAX_EVENTS)
+        atRows.push_back(QTaskHandlerRow(Weapon_GetPrecisionEvent(), HumanPlayer_WeaponPrecisionHandler));
     if (Serialize_GetDeSerializeDoneEvent() > QTASK_EVENT_CREATE && Serialize_GetDeSerializeDoneEvent() < QTASK_MAX_EVENTS)
         atRows.push_back(QTaskHandlerRow(Serialize_GetDeSerializeDoneEvent(), HumanPlayer_DeSerializeDoneHandler));
     const TaskTypeDesc tDesc = {"HumanPlayer", (int32)sizeof(HumanPlayer), Human_GetTaskType(),

@@ -30,6 +30,7 @@
 #include "task/qtask.h"
 
 struct HumanPlayerConfigItem;
+struct WeaponPrecisionRequest;
 struct WeaponType;
 
 #define HUMANPLAYER_STATE_CONTEXT_SIZE 104
@@ -226,6 +227,10 @@ void HumanPlayer_SteerCarryVelocity(HumanPlayer* ptPlayer, float vForwardTarget,
                                     float vRightTarget, float vRightStep);
 // ePrecisionType and the situation's inaccuracy from the active weapon type.
 void HumanPlayer_SetPrecisionType(HumanPlayer* ptPlayer, int32 eType);
+// The answer to "Weapon_GetPrecision": the weapon's smoothed spread (its kicks) plus the smoothed
+// spread of the body's situation (stance, movement, turning), in degrees, and the view's
+// field-of-view tangent as the zoom (left as asked without a view).
+void HumanPlayer_GetPrecision(HumanPlayer* ptPlayer, WeaponPrecisionRequest* ptOut);
 // Every activation lock cleared, the body to Stand and the hands to Ready.
 void HumanPlayer_ResetActions(HumanPlayer* ptPlayer);
 // The zoom off: by an alternate-fire request on a zoom fire type, else by the zoom mode.

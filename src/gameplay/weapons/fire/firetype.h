@@ -28,6 +28,14 @@ struct WeaponParentParameters {
     int32 isApplyPrecision;  // set by the asker: the owner adds its aiming imprecision
 };
 
+// "Weapon_GetPrecision": the owner's answer for the crosshair. The asker fills the defaults (no
+// imprecision, zoom 1); a human answers its current aiming imprecision in degrees and its view's
+// field-of-view tangent, the crosshair's zoom.
+struct WeaponPrecisionRequest {
+    float vPrecision;
+    float vZoom;
+};
+
 // "Weapon_Fire": the handler's request and the fire type's answer.
 struct WeaponFireRecord {
     WeaponHandler* ptHandler;

@@ -350,7 +350,7 @@ void StationaryGun_RegisterTaskType(void) {
         {ObjectEvents_GetEvent(OBJECTEVENT_ACTIVATE), StationaryGun_ActivateHandler},
         {Weapon_GetParentParametersEvent(), StationaryGun_ParentParametersHandler},
         {Weapon_GetPrecisionEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {
-             if (px) *static_cast<float*>(px) = G(p)->vPrecision;
+             if (px) static_cast<WeaponPrecisionRequest*>(px)->vPrecision = G(p)->vPrecision;
          })},
         // The barrel carries the muzzle flashes and the cases.
         {Weapon_GetWeaponObjectEvent(), static_cast<QTaskEventHandler>([](QTask* p, void* px) {

@@ -1068,9 +1068,11 @@ static void Weapon_StatusDisplayShown(WeaponHandler* ptHandler) {
     if (!ptItem || !ptItem->ptWeaponType || WeaponType_GetStatusDisplayEvent() >= QTASK_MAX_EVENTS) return;
     WeaponTypeStatusRequest tRequest{};
     tRequest.isWeaponInHand = ptItem == ptHandler->ptActiveItem;
-    tRequest.vZoom = 1.0f;
+    WeaponPrecisionRequest tPrecision = {0.0f, 1.0f};
     if (QTask* ptOwner = Weapon_GetOwner(ptHandler))
-        QTask_TriggerOptionalQTaskEvent(ptOwner, weapon.eGetPrecision, &tRequest.vPrecision);
+        QTask_TriggerOptionalQTaskEvent(ptOwner, weapon.eGetPrecision, &tPrecision);
+    tRequest.vPrecision = tPrecision.vPrecision;
+    tRequest.vZoom = tPrecision.vZoom;
     tRequest.isSight = Weapon_IsPlainZoom(ptHandler);
     tRequest.ptHandler = &ptHandler->tQTask;
     tRequest.nFireMode = ptItem->nFireMode;
