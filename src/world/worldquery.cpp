@@ -108,24 +108,131 @@ inline int World_ObjectOverlaps(const DynCubeObj* ptObject, const ShapeBox* ptBo
     return 1;
 }
 
+// A path down the tree kept from an earlier search of a box: the nodes from the query start down
+// to the deepest one whose cell held that box, with the child taken at each. A later box inside
+// that cell goes down the same path while the query starts at the same node and each node still
+// has the next as that child (every node on it is then a live node of the tree, for its parent
+// is); what the nodes hold is read afresh. A body searching round itself tick after tick finds
+// its path here, by the corner of its box.
+struct WalkPath {
+    int32 nNodes;
+    const WorldNode* aptNode[WORLD_NODE_LEVELS];  // [0] the query start
+    uint8 anChild[WORLD_NODE_LEVELS];             // [j]: the child of node j that is node j + 1
+    int64 anStart[3];                             // the query start's centre
+    int64 anCentre[3];                            // the deepest node's
+};
+#define WORLD_KEPT_PATHS 256
+WalkPath world_atPaths[WORLD_KEPT_PATHS];
+
+inline WalkPath* World_KeptPath(const ShapeBox* ptBox) {
+    const uint64 n = (uint64)(ptBox->anMin[0] >> 16) * 73856093u ^ (uint64)(ptBox->anMin[1] >> 16) * 19349663u ^
+                     (uint64)(ptBox->anMin[2] >> 16) * 83492791u;
+    return &world_atPaths[n & (WORLD_KEPT_PATHS - 1)];
+}
+
+// True when the kept path still leads from the query start to its deepest node.
+inline int World_IsPathKept(const WalkPath* ptPath, const WorldNode* ptStart, const int64* anStart) {
+    const int32 n = ptPath->nNodes;
+    if (n < 2 || ptPath->aptNode[0] != ptStart) return 0;
+    for (int a = 0; a < 3; a++)
+        if (ptPath->anStart[a] != anStart[a]) return 0;
+    for (int32 j = 0; j < n - 1; j++)
+        if (ptPath->aptNode[j]->aptChild[ptPath->anChild[j]] != ptPath->aptNode[j + 1]) return 0;
+    return 1;
+}
+
+inline int World_IsBoxInCell(const ShapeBox* ptBox, const int64* anCentre, int64 nHalf) {
+    for (int a = 0; a < 3; a++)
+        if (ptBox->anMin[a] < anCentre[a] - nHalf || ptBox->anMax[a] > anCentre[a] + nHalf - 1) return 0;
+    return 1;
+}
+
 // The walk over a shape: Shape::Enter(centre, half) decides whether a child is looked into,
-// Shape::Inside(centre, half) whether it lies wholly within the shape.
-template <class Shape>
-void World_Walk(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint32 nGroupMask, uint16 eEvent,
-                void* pxContext, WorldEventQueue* ptQueue) {
+// Shape::Inside(centre, half) whether it lies wholly within the shape. Each object found goes to
+// the sink in the walk's order. Box searches (isPathKept) keep their paths.
+template <class Shape, class Sink>
+void World_Walk(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint32 nGroupMask, Sink&& tSink) {
     World_UpdateQueryStart(ptWorld, 0);
     WalkFrame atStack[WORLD_NODE_LEVELS];
-    int32 nTop = 0;
-    WalkFrame* ptFrame = &atStack[0];
-    ptFrame->ptNode = ptWorld->ptQueryStartNode;
-    ptFrame->anCentre[0] = (int64)ptWorld->tQueryStartCentre.vX + ptWorld->anOffset[0];
-    ptFrame->anCentre[1] = (int64)ptWorld->tQueryStartCentre.vY + ptWorld->anOffset[1];
-    ptFrame->anCentre[2] = (int64)ptWorld->tQueryStartCentre.vZ + ptWorld->anOffset[2];
-    ptFrame->isInside = 0;
-    ptFrame->bRemaining = World_CandidateChildren(ptFrame->ptNode, ptFrame->anCentre, ptBox);
+    int32 nTop = -1;
+    // Down the path while the shape reaches one child only, in registers: a node on it gets a
+    // frame only when it holds objects (they come after its subtree's, as in the walk below),
+    // and the walk proper starts at the first node that branches.
+    const WorldNode* ptNode = ptWorld->ptQueryStartNode;
+    int64 an[3] = {(int64)ptWorld->tQueryStartCentre.vX + ptWorld->anOffset[0],
+                   (int64)ptWorld->tQueryStartCentre.vY + ptWorld->anOffset[1],
+                   (int64)ptWorld->tQueryStartCentre.vZ + ptWorld->anOffset[2]};
+    uint8 isInside = 0;
+    WalkPath* ptKept = nullptr;
+    const WorldNode* aptPath[WORLD_NODE_LEVELS];
+    int32 nPath = 0;  // the nodes so far whose cells hold the box
+    int isPathOpen = 0;
+    if (Shape::isPathKept) {
+        ptKept = World_KeptPath(ptBox);
+        const int32 n = ptKept->nNodes;
+        if (World_IsPathKept(ptKept, ptNode, an) &&
+            World_IsBoxInCell(ptBox, ptKept->anCentre, ptKept->aptNode[n - 1]->nHalfSize)) {
+            for (int32 j = 0; j < n - 1; j++) {
+                const WorldNode* ptOn = ptKept->aptNode[j];
+                if (!ptOn->ptObjects) continue;
+                WalkFrame* ptFrame = &atStack[++nTop];
+                ptFrame->ptNode = ptOn;
+                ptFrame->isInside = 0;
+                ptFrame->bRemaining = 0;
+            }
+            ptNode = ptKept->aptNode[n - 1];
+            for (int a = 0; a < 3; a++) an[a] = ptKept->anCentre[a];
+            isInside = (uint8)tShape.Inside(an, ptNode->nHalfSize);
+            ptKept = nullptr;
+        } else {
+            isPathOpen = World_IsBoxInCell(ptBox, an, ptNode->nHalfSize);
+            nPath = isPathOpen;
+            aptPath[0] = ptNode;
+            for (int a = 0; a < 3; a++) ptKept->anStart[a] = ptKept->anCentre[a] = an[a];
+        }
+    }
+    uint8 bRemaining = isInside ? ptNode->bChildMask : World_CandidateChildren(ptNode, an, ptBox);
+    while (!isInside && bRemaining && !(bRemaining & (bRemaining - 1))) {
+        const int i = __builtin_ctz(bRemaining);
+        const WorldNode* ptChild = ptNode->aptChild[i];
+        int64 anChild[3];
+        World_ChildCentre(ptNode, an, i, anChild);
+        const int64 nHalf = ptChild->nHalfSize;
+        if (!tShape.Enter(anChild, nHalf)) {
+            bRemaining = 0;
+            break;
+        }
+        if (ptNode->ptObjects) {
+            WalkFrame* ptFrame = &atStack[++nTop];
+            ptFrame->ptNode = ptNode;
+            ptFrame->isInside = isInside;
+            ptFrame->bRemaining = 0;
+        }
+        ptNode = ptChild;
+        for (int a = 0; a < 3; a++) an[a] = anChild[a];
+        isInside = (uint8)tShape.Inside(anChild, nHalf);
+        bRemaining = isInside ? ptChild->bChildMask : World_CandidateChildren(ptChild, anChild, ptBox);
+        if (Shape::isPathKept && isPathOpen) {
+            isPathOpen = World_IsBoxInCell(ptBox, anChild, nHalf);
+            if (isPathOpen) {
+                ptKept->anChild[nPath - 1] = (uint8)i;
+                aptPath[nPath++] = ptChild;
+                for (int a = 0; a < 3; a++) ptKept->anCentre[a] = anChild[a];
+            }
+        }
+    }
+    if (Shape::isPathKept && ptKept) {
+        ptKept->nNodes = nPath;
+        for (int32 j = 0; j < nPath; j++) ptKept->aptNode[j] = aptPath[j];
+    }
+    WalkFrame* ptFrame = &atStack[++nTop];
+    ptFrame->ptNode = ptNode;
+    for (int a = 0; a < 3; a++) ptFrame->anCentre[a] = an[a];
+    ptFrame->isInside = isInside;
+    ptFrame->bRemaining = bRemaining;
     while (nTop >= 0) {
         ptFrame = &atStack[nTop];
-        const WorldNode* ptNode = ptFrame->ptNode;
+        ptNode = ptFrame->ptNode;
         if (ptFrame->bRemaining) {
             int i = __builtin_ctz(ptFrame->bRemaining);
             ptFrame->bRemaining &= (uint8)(ptFrame->bRemaining - 1);
@@ -139,7 +246,7 @@ void World_Walk(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint
             int64* anChild = ptNext->anCentre;
             World_ChildCentre(ptNode, ptFrame->anCentre, i, anChild);
             int64 nHalf = ptChild->nHalfSize;
-            uint8 isInside = ptFrame->isInside;
+            isInside = ptFrame->isInside;
             if (!isInside) {
                 if (!tShape.Enter(anChild, nHalf)) continue;
                 isInside = (uint8)tShape.Inside(anChild, nHalf);
@@ -155,13 +262,22 @@ void World_Walk(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint
             if (!ptFrame->isInside && !World_ObjectOverlaps(ptObject, ptBox)) continue;
             QTask* ptQTask = &ptObject->tQObj.tQTask;
             if (!(QTaskType_GetGroup(QTask_GetType(ptQTask)) & nGroupMask)) continue;
-            WorldEventQueue_Append(ptQueue, ptQTask, eEvent, pxContext);
+            tSink(ptQTask);
         }
         nTop--;
     }
 }
 
+// The walk's objects queued for an event.
+template <class Shape>
+void World_WalkInto(World* ptWorld, const Shape& tShape, const ShapeBox* ptBox, uint32 nGroupMask, uint16 eEvent,
+                    void* pxContext, WorldEventQueue* ptQueue) {
+    World_Walk(ptWorld, tShape, ptBox, nGroupMask,
+               [&](QTask* ptQTask) { WorldEventQueue_Append(ptQueue, ptQTask, eEvent, pxContext); });
+}
+
 struct BoxShape {
+    static const bool isPathKept = true;
     const ShapeBox* ptBox;
     bool Enter(const int64*, int64) const { return true; }
     bool Inside(const int64* anCentre, int64 nHalf) const {
@@ -172,6 +288,7 @@ struct BoxShape {
 };
 
 struct SphereShape {
+    static const bool isPathKept = false;
     int64 anCentre[3];
     double vRadius;
     bool Enter(const int64*, int64) const { return true; }
@@ -196,6 +313,7 @@ struct SegmentCell {
 };
 
 struct SegmentShape {
+    static const bool isPathKept = false;
     const SegmentCell* patSegments;
     int32 nSegments;  // 0: the common box alone decides
     bool Enter(const int64* anCentre, int64 nHalf) const {
@@ -234,7 +352,7 @@ void World_QueryBox(World* ptWorld, uint16 eEvent, void* pxContext, const Vector
     BoxShape tShape = {&tBox};
     WorldEventQueue tQueue;
     WorldEventQueue_Init(&tQueue);
-    World_Walk(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, &tQueue);
+    World_WalkInto(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, &tQueue);
     World_FlushEventQueue(&tQueue);
 }
 
@@ -253,7 +371,7 @@ void World_QuerySphere(World* ptWorld, const Vector3d* ptCentre, float vRadius, 
     ShapeBox_Set(&tBox, ptWorld, avMin, avMax);
     WorldEventQueue tQueue;
     WorldEventQueue_Init(&tQueue);
-    World_Walk(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, &tQueue);
+    World_WalkInto(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, &tQueue);
     World_FlushEventQueue(&tQueue);
 }
 
@@ -290,7 +408,7 @@ static void World_CollectSegments(World* ptWorld, uint16 eEvent, void* pxContext
     ShapeBox tBox;
     ShapeBox_Set(&tBox, ptWorld, avMin, avMax);
     SegmentShape tShape = {atSegments, isTested ? nSegments : 0};
-    World_Walk(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, ptQueue);
+    World_WalkInto(ptWorld, tShape, &tBox, nGroupMask, eEvent, pxContext, ptQueue);
 }
 
 void World_QuerySegments(World* ptWorld, uint16 eEvent, void* pxContext, const Vector3d* patStarts,
@@ -438,17 +556,14 @@ void World_CollectCandidates(World* ptWorld, const Vector3d* ptBoxMin, const Vec
     ShapeBox tBox;
     ShapeBox_Set(&tBox, ptWorld, ptOut->avMin, ptOut->avMax);
     BoxShape tShape = {&tBox};
-    WorldEventQueue tQueue;
-    WorldEventQueue_Init(&tQueue);
-    World_Walk(ptWorld, tShape, &tBox, nGroupMask, QTASK_EVENT_TRACELINES, nullptr, &tQueue);
-    for (const WorldQueryEvent* p = tQueue.ptHead; p; p = p->ptNext) {
+    World_Walk(ptWorld, tShape, &tBox, nGroupMask, [ptOut](QTask* ptQTask) {
+        if (ptOut->nCount < 0) return;
         if (ptOut->nCount >= WORLD_MAX_CANDIDATES) {
             ptOut->nCount = -1;
-            break;
+            return;
         }
-        ptOut->aptObject[ptOut->nCount++] = reinterpret_cast<DynCubeObj*>(p->ptTask);
-    }
-    WorldEventQueue_Discard(&tQueue);
+        ptOut->aptObject[ptOut->nCount++] = reinterpret_cast<DynCubeObj*>(ptQTask);
+    });
 }
 
 static int World_IsWithinCandidates(const WorldCandidates* ptNear, const double* avMin, const double* avMax,

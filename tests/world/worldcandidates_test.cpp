@@ -201,3 +201,111 @@ TEST_F(WorldCandidatesTest, MoreObjectsThanRoomLeaveTheSearchToTheTree) {
     EXPECT_TRUE(r.isHit);
     EXPECT_NEAR(r.vDistance, 490.0, 1e-9);
 }
+
+namespace {
+
+// The tree's own order, found the slow way: every node whose cell reaches the box, its children
+// (in increasing index) before its own objects (newest first); in a cell wholly inside the box
+// every object counts, elsewhere those whose bounds reach it.
+void ReferenceWalk(const World* ptWorld, const WorldNode* ptNode, const Vector3d& tCentre, const int64* anMin,
+                   const int64* anMax, const Vector3d& tMin, const Vector3d& tMax, int isInside,
+                   std::vector<DynCubeObj*>* paptOut) {
+    for (int32 i = 0; i < 8; i++) {
+        const WorldNode* ptChild = ptNode->aptChild[i];
+        if (!ptChild) continue;
+        Vector3d c;
+        WorldNode_ChildCentre(ptNode, &tCentre, i, &c);
+        const int64 h = ptChild->nHalfSize;
+        bool isReached = true, isWithin = true;
+        for (int32 a = 0; a < 3; a++) {
+            const int64 v = (int64)(&c.vX)[a] + ptWorld->anOffset[a];
+            isReached = isReached && anMax[a] >= v - h && anMin[a] <= v + h - 1;
+            isWithin = isWithin && anMin[a] <= v - h && anMax[a] >= v + h - 1;
+        }
+        if (isReached) ReferenceWalk(ptWorld, ptChild, c, anMin, anMax, tMin, tMax, isInside || isWithin, paptOut);
+    }
+    for (DynCubeObj* p = ptNode->ptObjects; p; p = p->ptNextInNode) {
+        const double* av = &p->tQObj.tPosition.vX;
+        const double r = p->tQObj.vRadius;
+        bool isOver = true;
+        for (int32 a = 0; a < 3; a++) isOver = isOver && av[a] + r >= (&tMin.vX)[a] && av[a] - r <= (&tMax.vX)[a];
+        if (isInside || isOver) paptOut->push_back(p);
+    }
+}
+
+}  // namespace
+
+// Bodies searching round themselves tick after tick while the objects round them move, go and
+// come (cells made and freed under them, objects relinked): each search finds what the tree's
+// own order gives at that moment.
+TEST_F(WorldCandidatesTest, RepeatedSearchesFollowTheTreeAsItChanges) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> place(-200000.0, 200000.0), unit(0.0, 1.0);
+    std::vector<BoxObj*> aptBox;
+    int32 nId = 0;
+    NewBox(nId++, {0.0, 0.0, -30000.0}, 30000.0);  // straddles the root's planes: held by the root
+    for (int32 i = 0; i < 60; i++) aptBox.push_back(NewBox(nId++, {place(rng), place(rng), place(rng) * 0.1}, 300.0));
+    // Each body has an object of its own beside it that now and then leaves the world and comes
+    // back, so that the cells on the body's way down the tree go and come anew.
+    std::vector<Vector3d> atBody;
+    std::vector<BoxObj*> aptOwn;
+    for (int32 i = 0; i < 8; i++) {
+        atBody.push_back({place(rng), place(rng), place(rng) * 0.1});
+        aptOwn.push_back(NewBox(nId++, atBody.back(), 150.0));
+    }
+    int32 nCompared = 0;
+    for (int32 nTick = 0; nTick < 300; nTick++) {
+        // A few objects move a little, one jumps far, now and then one goes and another comes.
+        for (int32 k = 0; k < 4; k++) {
+            BoxObj* b = aptBox[(size_t)(unit(rng) * (double)aptBox.size()) % aptBox.size()];
+            Vector3d p = b->tObj.tQObj.tPosition;
+            p.vX += (unit(rng) - 0.5) * 3000.0, p.vY += (unit(rng) - 0.5) * 3000.0;
+            World_MoveObject(ptWorld, &b->tObj, &p, b->tObj.tQObj.vRadius);
+        }
+        BoxObj* ptJump = aptBox[(size_t)nTick % aptBox.size()];
+        const Vector3d tFar{place(rng), place(rng), place(rng) * 0.1};
+        World_MoveObject(ptWorld, &ptJump->tObj, &tFar, ptJump->tObj.tQObj.vRadius);
+        if (nTick % 7 == 3) {
+            BoxObj* ptGone = aptBox.front();
+            aptBox.erase(aptBox.begin());
+            World_RemoveObject(ptWorld, &ptGone->tObj);
+            QTask_Delete(&ptGone->tObj.tQObj.tQTask);
+            aptBox.push_back(NewBox(nId++, atBody[(size_t)nTick % atBody.size()], 200.0 + 2000.0 * unit(rng)));
+        }
+        for (size_t k = 0; k < aptOwn.size(); k++) {
+            DynCubeObj* ptOwn = &aptOwn[k]->tObj;
+            const Vector3d tHome{atBody[k].vX + 600.0, atBody[k].vY, atBody[k].vZ};
+            if (((size_t)nTick + k) % 5 == 0) {
+                // Away: its cells are freed, and an object placed far off takes them over.
+                World_RemoveObject(ptWorld, ptOwn);
+                aptBox.push_back(NewBox(nId++, {-atBody[k].vX, -atBody[k].vY, atBody[k].vZ}, 100.0));
+            } else if (!DynCubeObj_IsRegistered(ptOwn)) {
+                World_AddObject(ptWorld, ptOwn, &tHome, ptOwn->tQObj.vRadius, 1);
+            } else {
+                World_MoveObject(ptWorld, ptOwn, &tHome, ptOwn->tQObj.vRadius);
+            }
+        }
+        for (Vector3d& c : atBody) {
+            c.vX += (unit(rng) - 0.5) * 400.0, c.vY += (unit(rng) - 0.5) * 400.0;
+            const double vMargin = 1000.0 + 3000.0 * unit(rng);
+            const Vector3d tMin{c.vX - vMargin, c.vY - vMargin, c.vZ - vMargin - 16387.0};
+            const Vector3d tMax{c.vX + vMargin, c.vY + vMargin, c.vZ + vMargin + 16387.0};
+            WorldCandidates tNear;
+            World_CollectCandidates(ptWorld, &tMin, &tMax, 0xFFFFFFFFu, &tNear);
+            int64 anMin[3], anMax[3];
+            for (int32 a = 0; a < 3; a++) {
+                anMin[a] = World_ToCellCoord(ptWorld, a, (&tMin.vX)[a]);
+                anMax[a] = World_ToCellCoord(ptWorld, a, (&tMax.vX)[a]);
+            }
+            std::vector<DynCubeObj*> aptExpected;
+            const Vector3d tRootCentre{-(double)ptWorld->anOffset[0], -(double)ptWorld->anOffset[1],
+                                       -(double)ptWorld->anOffset[2]};
+            ReferenceWalk(ptWorld, ptWorld->ptRoot, tRootCentre, anMin, anMax, tMin, tMax, 0, &aptExpected);
+            ASSERT_GE(tNear.nCount, 0) << "tick " << nTick;
+            const std::vector<DynCubeObj*> aptFound(tNear.aptObject, tNear.aptObject + tNear.nCount);
+            ASSERT_EQ(aptFound, aptExpected) << "tick " << nTick;
+            nCompared++;
+        }
+    }
+    EXPECT_EQ(nCompared, 300 * 8);
+}
