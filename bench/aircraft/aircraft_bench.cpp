@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../bench_process.h"
+#include "../bench_turns.h"
 #include "app/levelqtaskid.h"
 #include "app/taskparams.h"
 #include "game/game.h"
@@ -311,26 +312,18 @@ int main() {
         avPlane.push_back(p / vPlaneTicks * 1e9);
         avMissile.push_back(m / vMissileTicks * 1e9);
     };
-    for (int r = 0; r < nRounds; r++) {
 #if ZUL_BENCH_BULLET
-        auto Bullet = [&] {
-            double h, p, m;
-            RunBullet(&h, &p, &m);
-            avBulletHeli.push_back(h / vHeliTicks * 1e9);
-            avBulletPlane.push_back(p / vPlaneTicks * 1e9);
-            avBulletMissile.push_back(m / vMissileTicks * 1e9);
-        };
-        if (r % 2 == 0) {
-            Ours();
-            Bullet();
-        } else {
-            Bullet();
-            Ours();
-        }
+    auto Bullet = [&] {
+        double h, p, m;
+        RunBullet(&h, &p, &m);
+        avBulletHeli.push_back(h / vHeliTicks * 1e9);
+        avBulletPlane.push_back(p / vPlaneTicks * 1e9);
+        avBulletMissile.push_back(m / vMissileTicks * 1e9);
+    };
+    InTurns(nRounds, [&](int) { Ours(); }, [&](int) { Bullet(); });
 #else
-        Ours();
+    for (int r = 0; r < nRounds; r++) Ours();
 #endif
-    }
     const double vHeliNs = *std::min_element(avHeli.begin(), avHeli.end());
     printf("helicopters: %d with two rotors each, %d ticks: %.0f ns per helicopter per tick (best of %d)\n", kHelis, kTicks,
            vHeliNs, nRounds);

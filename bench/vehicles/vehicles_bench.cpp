@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../bench_process.h"
+#include "../bench_turns.h"
 #include "app/levelqtaskid.h"
 #include "app/taskparams.h"
 #include "game/gameservices.h"
@@ -257,24 +258,16 @@ int main() {
         avOurs.push_back(s / vCarTicks * 1e9);
         avTrains.push_back(tr);
     };
-    for (int r = 0; r < nRounds; r++) {
 #if ZUL_BENCH_BULLET
-        auto Bullet = [&] {
-            double s;
-            RunBullet(aStart, &s, &vBulletDistance);
-            avBullet.push_back(s / vCarTicks * 1e9);
-        };
-        if (r % 2 == 0) {
-            Ours();
-            Bullet();
-        } else {
-            Bullet();
-            Ours();
-        }
+    auto Bullet = [&] {
+        double s;
+        RunBullet(aStart, &s, &vBulletDistance);
+        avBullet.push_back(s / vCarTicks * 1e9);
+    };
+    InTurns(nRounds, [&](int) { Ours(); }, [&](int) { Bullet(); });
 #else
-        Ours();
+    for (int r = 0; r < nRounds; r++) Ours();
 #endif
-    }
     printf("jeeps: %d on a %d x %d m heightfield, %d ticks, %d rounds: %.0f ns per car per tick, %.1f m driven on average\n",
            kCars, kSide, kSide, kTicks, nRounds, Median(avOurs), vDistance);
 #if ZUL_BENCH_BULLET
