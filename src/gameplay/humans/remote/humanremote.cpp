@@ -40,6 +40,8 @@ static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
 } humanremote;
 
+static_assert(HUMANREMOTE_MOVE_STATES == HUMANPLAYER_BODY_STATES, "a movement state indexes the player's body states");
+
 static const double humanremote_vPi = 3.14159265358979323846;
 static const float humanremote_vPiF = 3.14159265f;
 
