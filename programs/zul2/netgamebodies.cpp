@@ -288,7 +288,7 @@ static int NetGameBodies_PackEntry(NetworkClient* p, GMHumanEntry* ptOut) {
         }
         s.vPitch = tState.vPitch, s.vYaw = tState.vYaw, s.vPitchRate = tState.vPitchSpeed, s.vYawRate = tState.vYawSpeed;
         NetState_PackHumanSmall(&s, &e);
-        e.nMoveState = tState.nFullBodyAnim, e.nWeaponState = tState.nUpperBody, e.isInGame = tState.isDisplayPlayer;
+        e.nMoveState = tState.nBodyState, e.nWeaponState = tState.nUpperBody, e.isInGame = tState.isDisplayPlayer;
     } else {
         return 0;
     }

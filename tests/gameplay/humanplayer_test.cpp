@@ -340,6 +340,21 @@ TEST_F(HumanPlayerTest, ThePositionUpdateCarriesMetresAndTheYawInMinusPiToPi) {
     }
 }
 
+// The update's movement state is the body state id (the other machines play its animation from
+// the same table), 255 for an id past the table.
+TEST_F(HumanPlayerTest, ThePositionUpdateCarriesTheBodyStateIdOfACrouchedPlayer) {
+    HumanPlayer* p = P();
+    HumanPlayer_SetBodyState(p, HUMANPLAYER_STATE_CROUCH);
+    ASSERT_EQ(p->tHuman.State.nStateState, HUMANPLAYER_STATE_CROUCH);
+    HumanPlayerNetState t{};
+    HumanPlayer_GetNetState(p, &t);
+    EXPECT_EQ(t.nBodyState, 23) << "the state id, not its animation " << HumanPlayer_GetBodyAnimTable()[23];
+    p->tHuman.State.nStateState = HUMANPLAYER_BODY_STATES;
+    HumanPlayer_GetNetState(p, &t);
+    EXPECT_EQ(t.nBodyState, 255);
+    p->tHuman.State.nStateState = HUMANPLAYER_STATE_CROUCH;
+}
+
 }  // namespace
 
 // A weapon the server grants while another is in the hands (a multiplayer equipment message) is

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "gameplay/weapons/projectiles/explosionhit.h"
 #include "net/netclient.h"
 #include "net/netgameslots.h"
+#include "sound/sounddefs.h"
+#include "sound/soundsys.h"
 #include "support/slot_fake.h"
 #include "task/delayedrun.h"
 #include "world/world.h"
@@ -163,9 +166,37 @@ TEST_F(HumanRemoteTest, NoMovementStateChangesNoAnimationAndAStatePastTheTableIs
     EXPECT_EQ(r->nWeaponState, -1);
     Delayed(r);
     EXPECT_EQ(r->nLastMoveState, 20) << "state 255 leaves the last animation playing";
-    e = Entry(0, 0, 0.0f, 0.0f, 0.0f, 0.0f, 250);
-    HumanRemote_ApplyUpdate(r, &e, 1200, 1200, 2200, 90, 50);
-    EXPECT_EQ(r->nMoveState, -1) << "a state past the animation table indexes nothing";
+    for (uint8 nPast : {109, 250}) {
+        e = Entry(0, 0, 0.0f, 0.0f, 0.0f, 0.0f, nPast);
+        HumanRemote_ApplyUpdate(r, &e, 1200, 1200, 2200, 90, 50);
+        EXPECT_EQ(r->nMoveState, -1) << "state " << (int)nPast << " past the body states indexes nothing";
+    }
+}
+
+// The jump sound starts with the jumping body state (36) only, not with the states whose
+// animation numbers are near it.
+TEST_F(HumanRemoteTest, TheJumpingStateStartsTheJumpSound) {
+    std::filesystem::create_directories("sounds");
+    ScratchFolder::Put("sounds/sounds.qsc", "DefineSound(\"jump_1\", \"none\", 0, 0, 0, 1, 1, 10, -1, -1, -1, -1, FALSE);\n");
+    QTask* ptDefs = SoundSys_LoadDefinitions(nullptr, "LOCAL:sounds");
+    ASSERT_NE(SoundSys_FindDef("jump_1"), nullptr);
+    HumanRemote* r = NewRemote();
+    auto Jumps = [&] {
+        int n = 0;
+        for (QTask* c = QTask_GetFirstChild(T(&r->tHuman)); c; c = QTask_GetNextSibling(c))
+            n += QTask_IsQTaskTypeDerived(QTask_GetType(c), SoundDefSound_GetType()) &&
+                 std::string(reinterpret_cast<SoundDefSound*>(c)->zName) == "jump_1";
+        return n;
+    };
+    int32 nTime = 1000;
+    for (uint8 nState : {0, 52, 35, 37, 36}) {
+        const HumanRemoteEntry e = Entry(0, 0, 0.0f, 0.0f, 0.0f, 0.0f, nState);
+        nTime += 100;
+        HumanRemote_ApplyUpdate(r, &e, nTime, nTime, nTime, 90, 50);
+        Delayed(r);
+        EXPECT_EQ(Jumps(), nState == 36) << (int)nState;
+    }
+    QTask_Delete(ptDefs);
 }
 
 // The activations the server passes on name the ladder its player climbs: from his use of it (kind

@@ -56,6 +56,8 @@ KNIFE, PISTOL, RIFLE = 0, 1, 2  # weapon ids; the shop sells the pistol as item 
 TEAM_SKINS = {0: "holst1_1", 1: "resg1_1"}  # a joining player's model by his team
 PISTOL_ROUNDS = 9               # the shop's item of 9 mm rounds (the weapons' items, then the rounds')
 UNKNOWN_WEAPON = 99             # within the weapon table's range, naming no weapon
+NO_STATE = 255                  # the entry's movement or weapon state byte: none
+WALK_STATE = 11                 # the body state of a forward walk
 BOMB_AREA = 353                 # the map's bomb area (level task id), open from the third stage
 
 
@@ -130,14 +132,15 @@ def create_player(pid, name, weapons=None, ammo=None, bandwidth=300):
     return bytes(body)
 
 
-def human_entry(pid, position_cm, in_game=1):
-    """The 32-byte human entry: id, position in hundredths of a metre, still velocity and rates."""
+def human_entry(pid, position_cm, in_game=1, move_state=NO_STATE):
+    """The 32-byte human entry: id, position in hundredths of a metre, still velocity and rates,
+    the movement state (a body state id, NO_STATE none)."""
     entry = bytearray(32)
     entry[0] = pid
     struct.pack_into("<iii", entry, 4, *position_cm)
     entry[16:19] = bytes([127, 127, 127])
     struct.pack_into("<HH", entry, 20, 0x7FFF, 0x7FFF)
-    entry[24:29] = bytes([127, 127, 255, 255, in_game])
+    entry[24:29] = bytes([127, 127, move_state, 255, in_game])
     return bytes(entry)
 
 
@@ -437,7 +440,7 @@ def walk(session, peer, start_cm, step_cm, steps):
     x, y, z = start_cm
     for i in range(steps):
         position = (x + step_cm[0] * i, y + step_cm[1] * i, z + step_cm[2] * i)
-        peer.plain(update([human_entry(peer.id, position)]))
+        peer.plain(update([human_entry(peer.id, position, move_state=WALK_STATE)]))
         session.settle(NEAR_INTERVAL)
     return position
 
@@ -448,7 +451,7 @@ def walk_to(session, peer, start_cm, target_cm, step_cm=100):
     steps = max(1, int(math.ceil(math.dist(start_cm, target_cm) / step_cm)))
     for i in range(1, steps + 1):
         position = tuple(int(round(s + (t - s) * i / steps)) for s, t in zip(start_cm, target_cm))
-        peer.plain(update([human_entry(peer.id, position)]))
+        peer.plain(update([human_entry(peer.id, position, move_state=WALK_STATE)]))
         session.settle(NEAR_INTERVAL)
     for _ in range(8):
         peer.plain(update([human_entry(peer.id, tuple(target_cm))]))
@@ -529,7 +532,7 @@ def play(session, args):
         for p in (a, b, c):
             x, y, z = starts[p]
             last[p] = (x + 5 * i, y + 3 * i, z)  # about 0.8 m/s
-            p.plain(update([human_entry(p.id, last[p])]))
+            p.plain(update([human_entry(p.id, last[p], move_state=WALK_STATE)]))
         session.settle(NEAR_INTERVAL)
     for _ in range(15):  # standing still
         for p in (a, b, c):

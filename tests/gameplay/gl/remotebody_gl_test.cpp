@@ -114,7 +114,7 @@ TEST_F(RemoteBodyGlTest, TheBodyIsSeenWhereverItIsPlacedOrWalks) {
     EXPECT_LT(vWalked, 7.5);
     const PngImage tWalking = Frame();
     EXPECT_GT(Inside(tWalking), 100) << "the body walking on at " << vWalked << " m";
-    Walk(r, vWalked, 0.0, 60, 5);
+    Walk(r, vWalked, 0.0, 0, 5);
     const PngImage tStopped = Frame();
     EXPECT_GT(Inside(tStopped), 100) << "the body standing where it stopped";
     EXPECT_LT(Outside(tStopped), 20);

@@ -7,6 +7,7 @@
 #include "app/levelqtaskid.h"
 #include "app/timer.h"
 #include "gameplay/gl/human_gl_fixture.h"
+#include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/humans/remote/humanremote.h"
 #include "gameplay/objects/traversal/ladder.h"
 #include "support/point_model.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr double kMetre = 4096.0;
 constexpr int32 kLadderId = 721;
-constexpr uint8 kStand = 60;  // the standing slot of the player's table
+constexpr uint8 kStand = 0;  // the standing state of the player's table
 
 class RemoteLadderGlTest : public HumanGlTest {
 protected:
@@ -37,8 +38,10 @@ protected:
             const uint8* ptSkeleton = HumanAnim_GetSlots()->pfGetSkeleton(ptHuman);
             if (tSet.ptSkeleton != ptSkeleton) {
                 for (AnimHeader*& a : tSet.aptAnim) a = AnimRes_FindAnimation(ptSkeleton, "stand");
-                tSet.aptAnim[HUMANREMOTE_MOVE_CLIMB_LADDER] = AnimRes_FindAnimation(ptSkeleton, "climb_ladder");
-                tSet.aptAnim[HUMANREMOTE_MOVE_ENTER_LADDER_TOP] = AnimRes_FindAnimation(ptSkeleton, "get_off_ladder_top");
+                const int32* anAnim = HumanPlayer_GetBodyAnimTable();
+                tSet.aptAnim[anAnim[HUMANREMOTE_MOVE_CLIMB_LADDER]] = AnimRes_FindAnimation(ptSkeleton, "climb_ladder");
+                tSet.aptAnim[anAnim[HUMANREMOTE_MOVE_ENTER_LADDER_TOP]] =
+                    AnimRes_FindAnimation(ptSkeleton, "get_off_ladder_top");
                 tSet.ptSkeleton = ptSkeleton;
             }
             *pptFirst = &tSet;
@@ -70,12 +73,12 @@ protected:
     }
     // An entry at the height (metres) in the movement state, at rest, without smoothing, reached
     // once the program's clock has moved on; then a tick.
-    static void At(HumanRemote* r, double vZ, uint8 nMove) {
+    static void At(HumanRemote* r, double vZ, uint8 nMove, uint8 nWeapon = 0) {
         HumanRemoteState s{};
         HumanRemoteEntry e{};
         NetState_PackHumanSmall(&s, &e);
         e.anPosition[2] = (int32)(vZ * 100.0);
-        e.nMoveState = nMove, e.nWeaponState = 0, e.isInGame = 1;
+        e.nMoveState = nMove, e.nWeaponState = nWeapon, e.isInGame = 1;
         const int32 nNow = (int32)Timer_GetTime() + 1;
         HumanRemote_ApplyUpdate(r, &e, 1000, 1000, nNow, 30, 0);
         for (int i = 0; i < 1000 && (int32)Timer_GetTime() <= nNow + 1; i++) SDL_Delay(1);
@@ -156,6 +159,54 @@ TEST_F(RemoteLadderGlTest, WithoutALadderInUseTheClimbRunsByTheClock) {
         At(r, 0.0, HUMANREMOTE_MOVE_CLIMB_LADDER);
         EXPECT_NE(Frame(r), nBefore) << "ladder " << nLadder;
     }
+}
+
+// The movement states received are the player's body states: each plays the animation the
+// player's table gives it, and the pose (applied with the weapon state) and the flags follow the
+// state id.
+TEST_F(RemoteLadderGlTest, EachReceivedBodyStatePlaysItsAnimationAndSetsItsPose) {
+    const Vector3d tAt{0, 0, 0};
+    HumanRemote* r = HumanRemote_New(ptRoot, &tAt, "holst1_1", 0, 1);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->tHuman.tAnimState.ptFullBody, nullptr);
+    const int32* anAnim = HumanPlayer_GetBodyAnimTable();
+    const struct {
+        uint8 nState;
+        int32 ePose;
+        int isRunning, isLowStance;
+        const char* zAnim;  // the animation the set holds for it (every other number: standing)
+    } atRows[] = {
+        {23, HUMAN_POSE_CROUCH, 0, 0, nullptr},  // crouching
+        {76, HUMAN_POSE_PRONE, 0, 0, nullptr},   // lying
+        {5, HUMAN_POSE_STAND, 1, 0, nullptr},    // running
+        {19, HUMAN_POSE_STAND, 0, 1, nullptr},   // swimming: the low stance
+        {36, HUMAN_POSE_STAND, 0, 0, nullptr},   // jumping
+        {45, HUMAN_POSE_STAND, 0, 0, "climb_ladder"},
+        {46, HUMAN_POSE_STAND, 0, 0, "get_off_ladder_top"},
+        {0, HUMAN_POSE_STAND, 0, 0, nullptr},
+    };
+    uint8 nWeapon = 0;
+    for (const auto& w : atRows) {
+        nWeapon ^= 1;  // a new weapon state applies the pose
+        At(r, 0.0, w.nState, nWeapon);
+        EXPECT_EQ(r->tHuman.tAnimState.nFullBodyAnimIndex, anAnim[w.nState]) << (int)w.nState;
+        EXPECT_EQ(r->tHuman.ePose, w.ePose) << (int)w.nState;
+        EXPECT_EQ(r->tHuman.isRunning, w.isRunning) << (int)w.nState;
+        EXPECT_EQ(r->isLowStance, w.isLowStance) << (int)w.nState;
+        if (w.zAnim) {
+            EXPECT_EQ(Playing(r), w.zAnim) << (int)w.nState;
+        }
+        if (w.nState != HUMANREMOTE_MOVE_ENTER_LADDER_TOP) continue;
+        // Getting on at the top plays the animation backwards from its end.
+        const int32 nLast = r->tHuman.tAnimState.ptFullBody->ptAnim->nLastFrame;
+        EXPECT_EQ(Frame(r), nLast);
+        At(r, 0.0, w.nState, nWeapon);
+        EXPECT_LT(Frame(r), nLast) << "backwards";
+    }
+    // A state past the table is refused: the last animation goes on.
+    At(r, 0.0, HUMANPLAYER_BODY_STATES, nWeapon);
+    EXPECT_EQ(r->nMoveState, -1);
+    EXPECT_EQ(r->tHuman.tAnimState.nFullBodyAnimIndex, anAnim[0]);
 }
 
 }  // namespace

@@ -563,7 +563,7 @@ void HumanPlayer_GetNetState(HumanPlayer* p, HumanPlayerNetState* ptOut) {
     ptOut->vPitchSpeed = p->vViewPitchSpeed;
     ptOut->vYawSpeed = p->vViewYawSpeed;
     const int32 nState = h->State.nStateState;
-    ptOut->nFullBodyAnim = (uint8)(h->pStateAnimTable && (uint32)nState < HUMANPLAYER_BODY_STATES ? h->pStateAnimTable[nState] : 0);
+    ptOut->nBodyState = (uint8)((uint32)nState < HUMANPLAYER_BODY_STATES ? nState : 255);
     ptOut->nUpperBody = (uint8)p->eCurrentUpperBody;
     ptOut->isDisplayPlayer = p->isDisplayPlayer;
 }

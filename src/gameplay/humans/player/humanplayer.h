@@ -192,7 +192,7 @@ struct HumanPlayerNetState {
     float avVelocity[3];   // the last displacement per second
     float vYaw;            // the body's target yaw in -pi..pi
     float vPitch, vPitchSpeed, vYawSpeed;  // the view's pitch and the sampled speeds per second
-    uint8 nFullBodyAnim;  // the body state's animation number
+    uint8 nBodyState;     // the body state id, 255 none
     uint8 nUpperBody, isDisplayPlayer;
 };
 void HumanPlayer_GetNetState(HumanPlayer* ptPlayer, HumanPlayerNetState* ptOut);

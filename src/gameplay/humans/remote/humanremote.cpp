@@ -20,6 +20,7 @@
 #include "game/options/netconfig.h"
 #include "gameplay/humans/humanaimbones.h"
 #include "gameplay/humans/humanmove.h"
+#include "gameplay/humans/player/states/humanplayerstates.h"
 #include "gameplay/objects/lifts/placedmodel.h"
 #include "gameplay/objects/mission/spawnarea.h"
 #include "gameplay/objects/traversal/ladder.h"
@@ -38,6 +39,8 @@ SLOTS_DEFINE(RemoteNet, RemoteNetSlots, REMOTENET_SLOTS)
 static struct {
     uint16 eType = QTASK_TYPE_UNDEFINED;
 } humanremote;
+
+static_assert(HUMANREMOTE_MOVE_STATES == HUMANPLAYER_BODY_STATES, "a movement state indexes the player's body states");
 
 static const double humanremote_vPi = 3.14159265358979323846;
 static const float humanremote_vPiF = 3.14159265f;
@@ -203,7 +206,7 @@ void HumanRemote_ApplyUpdate(HumanRemote* r, const HumanRemoteEntry* ptEntry, in
     else
         HumanRemote_Steer(&r->tOrientationSpline, nLocalNow, avOrientation, avRates, nSmoothTime);
 
-    // A movement state past the animation table would index outside it: none instead.
+    // A movement state past the body states would index outside their table: none instead.
     if (s.nMoveState >= HUMANREMOTE_MOVE_STATES) {
         HumanRemote_Logf("HumanRemote: movement state %d out of range ignored\n", s.nMoveState);
         s.nMoveState = HUMANREMOTE_STATE_NONE;
@@ -338,11 +341,18 @@ static void HumanRemote_ApplyWeaponState(HumanRemote* r) {
     if (r->nWeaponState > 0) HumanAnim_PlayUpperBodyByIndex(T(r), nAnim, 0, 0.2f);
 }
 
+// The movement state plays its animation of the player's table (getting on a ladder at the top
+// from its end).
 static void HumanRemote_ApplyMoveState(HumanRemote* r) {
     Human* h = &r->tHuman;
-    if (h->tAnimState.ptFullBody) {
-        if (r->nMoveState == HUMANREMOTE_MOVE_ENTER_LADDER_TOP) HumanAnim_PlayFullBodyFromEnd(T(r), r->nMoveState, 0.2f);
-        else HumanAnim_PlayFullBodyByIndex(T(r), r->nMoveState, 0, 0.2f);
+    if (h->tAnimState.ptFullBody && h->pStateAnimTable) {
+        const int32 nAnim = h->pStateAnimTable[r->nMoveState];
+        if (r->nMoveState == HUMANREMOTE_MOVE_ENTER_LADDER_TOP) {
+            HumanAnim_PlayFullBodyFromEnd(T(r), nAnim, 0.2f);
+            if (h->tAnimState.ptFullBody->ptAnim) h->tAnimState.ptFullBody->nSpeed = -ANIMCONTROLLER_DEFAULT_SPEED;
+        } else {
+            HumanAnim_PlayFullBodyByIndex(T(r), nAnim, 0, 0.2f);
+        }
     }
     if (r->nMoveState == 36) Human_PlaySound("jump_1", h, nullptr);
 }
@@ -459,7 +469,7 @@ static void HumanRemote_SpineHook(QTask* ptObject, Bone*, Bone* ptBone) {
 }
 
 int32 HumanRemote_GetSetNumber(QTask* ptHuman, int32 nIndex) {
-    if (!HumanRemote_From(ptHuman) || nIndex < 0 || nIndex >= HUMANREMOTE_MOVE_STATES) return -1;
+    if (!HumanRemote_From(ptHuman) || nIndex < 0 || nIndex >= HUMANANIM_SET_SIZE) return -1;
     return nIndex;
 }
 
@@ -563,6 +573,8 @@ static void HumanRemote_CreateHandler(QTask* ptQTask, void* pxContext) {
     HumanRemote* r = reinterpret_cast<HumanRemote*>(ptQTask);
     memset(reinterpret_cast<uint8*>(r) + sizeof(Human), 0, sizeof(HumanRemote) - sizeof(Human));
     QTask_CallBaseHandler(ptQTask, humanremote.eType, QTASK_EVENT_CREATE, pxContext);
+    // The movement states received are the player's body states: his table gives their animations.
+    r->tHuman.pStateAnimTable = HumanPlayer_GetBodyAnimTable();
     Spline_Reset(&r->tPositionSpline);
     Spline_Reset(&r->tOrientationSpline);
     r->nMoveState = r->nLastMoveState = HUMANREMOTE_STATE_NONE;

@@ -31,12 +31,13 @@
 // step gets on top; a longer step is clamped and logged.
 #define HUMANREMOTE_MAX_SPEED 81920.0
 #define HUMANREMOTE_STEP_SLACK 4096.0
-// A movement state indexes the human animation table: at most this many states.
-#define HUMANREMOTE_MOVE_STATES 239
-// The ladder's movement states as they travel (set numbers): climbing, and getting on at the top
-// (played backwards from its end). One climbing cycle lifts the body 0.6 m.
-#define HUMANREMOTE_MOVE_CLIMB_LADDER 136
-#define HUMANREMOTE_MOVE_ENTER_LADDER_TOP 137
+// A movement state is a body state id of the player's table, which gives its animation number:
+// at most this many states.
+#define HUMANREMOTE_MOVE_STATES 109
+// The ladder's movement states: climbing, and getting on at the top (played backwards from its
+// end). One climbing cycle lifts the body 0.6 m.
+#define HUMANREMOTE_MOVE_CLIMB_LADDER 45
+#define HUMANREMOTE_MOVE_ENTER_LADDER_TOP 46
 #define HUMANREMOTE_LADDER_CYCLE 2457.6
 
 // The quantised fields of one update entry (its network id byte is the session's).
@@ -131,8 +132,9 @@ int32 HumanRemote_GetSmoothTime(int32 nInterval, int32 nSmooth);
 // The age in ms of an entry of that net time at net now; never negative.
 int32 HumanRemote_GetAge(int32 nNetTime, int32 nNetNow);
 
-// The set number of a remote body's animation number: the movement and weapon states on the wire
-// are set numbers already (-1 for another human or a number past the sets).
+// The set number of a remote body's animation number: its animation numbers (of the movement
+// states through the player's table, and of the weapon states) are set numbers already (-1 for
+// another human or a number past the sets).
 int32 HumanRemote_GetSetNumber(QTask* ptHuman, int32 nIndex);
 
 // The frame of the climbing animation of nLastFrame for a body at height vZ on a ladder whose foot
