@@ -264,25 +264,25 @@ THE DOORS' GAME ITEMS
 // In a multiplayer game each door holds an entry of the game-item table, taken as the level makes
 // it: every machine makes the level's doors in one order, so a door has one item id everywhere.
 static int NetActBodies_IsMultiplayer(void) { return Game_GetGameMode() == GAME_GAMEMODE_MULTIPLAYER; }
-static int32 NetActBodies_AllocDoorItem(QTask* ptDoor, int32, int32 nSize) {
-    const uint16 nId = NetworkGameItem_Create(0, ptDoor, nSize);
+static int32 NetActBodies_AllocGameItem(QTask* ptObject, int32, int32 nSize) {
+    const uint16 nId = NetworkGameItem_Create(0, ptObject, nSize);
     return nId ? (int32)nId : -1;
 }
-static void NetActBodies_FreeDoorItem(int32 nId) { NetworkGameItem_Free((uint16)nId); }
+static void NetActBodies_FreeGameItem(int32 nId) { NetworkGameItem_Free((uint16)nId); }
 
 static const DoorNetSlots netactbodies_tDoorSlots = [] {
     DoorNetSlots t{};
     t.pfIsMultiplayer = NetActBodies_IsMultiplayer;
-    t.pfAllocGameItem = NetActBodies_AllocDoorItem;
-    t.pfFreeGameItem = NetActBodies_FreeDoorItem;
+    t.pfAllocGameItem = NetActBodies_AllocGameItem;
+    t.pfFreeGameItem = NetActBodies_FreeGameItem;
     return t;
 }();
 
 // The panes hold theirs the same way: the table's GMIM carries whether each one is broken.
 static const TraversalSlots netactbodies_tPaneSlots = [] {
     TraversalSlots t{};
-    t.pfTakeGameItem = NetActBodies_AllocDoorItem;
-    t.pfFreeGameItem = NetActBodies_FreeDoorItem;
+    t.pfTakeGameItem = NetActBodies_AllocGameItem;
+    t.pfFreeGameItem = NetActBodies_FreeGameItem;
     return t;
 }();
 

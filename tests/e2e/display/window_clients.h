@@ -7,11 +7,39 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "e2e/display/window_driver.h"
+
+// A driver's lines into play: joined and the map shown (waiting up to nJoinSeconds), Fire (left
+// Ctrl) for the team screen, known by its title's light ink over its dark frame, the first team's
+// button, the first outfit and face (the spawn-area choice), Fire until the log says the player
+// spawned; each step a bounded number of times. The pointer follows the window's mouse messages
+// ("WinInput"), the clicks come a second after it has moved (click, and press waits 2 s after).
+inline std::string JoinAndSpawn(int nJoinSeconds) {
+    return "for i in $(seq " + std::to_string(nJoinSeconds) +
+           "); do grep -q 'Local client .[0-9]*. has been created' Multiplayer.log 2>/dev/null && break; "
+           "sleep 1; done\n"
+           "sleep 3\n"
+           "xdotool windowfocus --sync $W\n"
+           "click() { xdotool mousemove --window $W $1 $2; sleep 1; xdotool click 1; }\n"
+           "press() { click $1 $2; sleep 2; }\n"
+           "for i in $(seq 30); do xdotool key Control_L; sleep 1; grep -q 'Session mode 0' Multiplayer.log && break; done\n"
+           "seen 'team screen' 230 150 180 24 'b > 0.85 && g > 0.5' maxima 300 300 40 20 'max(r,max(g,b)) < 0.5' mean\n"
+           "press 240 220; press 180 182; press 180 355\n"
+           "for i in $(seq 30); do xdotool key Control_L; sleep 1; grep -q 'Client: Local spawned' Multiplayer.log && break; done\n"
+           "grep -q 'Client: Local spawned' Multiplayer.log || echo 'not seen: spawned' >>drive.txt\n";
+}
+
+// A driver's lines that wait (at most nSeconds) for a file the run or another driver leaves in
+// the folder above; "not seen" in the drive's record when it does not come.
+inline std::string AwaitFile(const std::string& zFile, int nSeconds) {
+    return "for i in $(seq " + std::to_string(2 * nSeconds) + "); do [ -e ../" + zFile + " ] && break; sleep 0.5; done\n"
+           "[ -e ../" + zFile + " ] || echo 'not seen: " + zFile + "' >>drive.txt\n";
+}
 
 class WindowClientsTest : public ::testing::Test {
 protected:
@@ -62,6 +90,22 @@ protected:
         // Each program in a runtime folder of its own: one folder holds one game's instance lock.
         return "(cd " + zName + " && XDG_RUNTIME_DIR=$PWD xvfb-run -a -s '-screen 0 1024x768x24 -wr' sh drive.sh >/dev/null 2>&1; "
                "touch ../" + zName + "_done) &\n";
+    }
+    // Runs the folder's run.sh (at most nSeconds) with the clients' windows on their own X servers;
+    // the shell's status.
+    int RunScript(int nSeconds) {
+        const std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0" +
+                                     " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"" + " timeout " +
+                                     std::to_string(nSeconds) + " sh run.sh >/dev/null 2>&1";
+        return system(zCommand.c_str());
+    }
+    // Every wait of each named client's driver saw what it waited for.
+    void ExpectEverythingSeen(std::initializer_list<const char*> azNames) {
+        for (const char* zName : azNames) {
+            const std::string zDrive = ReadAll(zDir + "/" + zName + "/drive.txt");
+            EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zName << ": " << zDrive
+                                                                  << ReadAll(zDir + "/" + zName + "/output.txt");
+        }
     }
     std::string zDir;
 

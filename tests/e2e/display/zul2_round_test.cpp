@@ -22,20 +22,8 @@
 
 namespace {
 
-// A window player's way into play: joined and the map shown, Fire (left Ctrl) for the team
-// screen, the first team's button, the first outfit and face (the spawn-area choice), Fire to
-// spawn; each step waits for what the window or its log shows, a bounded number of times.
-const char* const kJoinAndSpawn =
-    "for i in $(seq 120); do grep -q 'Local client .[0-9]*. has been created' Multiplayer.log 2>/dev/null && break; "
-    "sleep 1; done\n"
-    "sleep 3\n"
-    "xdotool windowfocus --sync $W\n"
-    "press() { xdotool mousemove --window $W $1 $2; sleep 1; xdotool click 1; sleep 2; }\n"
-    "for i in $(seq 30); do xdotool key Control_L; sleep 1; grep -q 'Session mode 0' Multiplayer.log && break; done\n"
-    "seen 'team screen' 230 150 180 24 'b > 0.85 && g > 0.5' maxima 300 300 40 20 'max(r,max(g,b)) < 0.5' mean\n"
-    "press 240 220; press 180 182; press 180 355\n"
-    "for i in $(seq 30); do xdotool key Control_L; sleep 1; grep -q 'Client: Local spawned' Multiplayer.log && break; done\n"
-    "grep -q 'Client: Local spawned' Multiplayer.log || echo 'not seen: spawned' >>drive.txt\n";
+// A window player's way into play, waiting up to two minutes to have joined.
+const std::string kJoinAndSpawn = JoinAndSpawn(120);
 
 // After the round: waits (at most a minute) until the client is back in the restarted map, its
 // local player made a second time, or it has left.
@@ -43,12 +31,6 @@ const char* const kBackInTheRestartedMap =
     "made() { grep -c 'made with model' Multiplayer.log; }\n"
     "for i in $(seq 60); do [ $(made) -ge 2 ] && break; grep -q 'exiting game' Multiplayer.log && break; sleep 1; done\n"
     "[ $(made) -ge 2 ] || echo 'not seen: back in the restarted map' >>drive.txt\n";
-
-// Waits (at most nSeconds) for a file the run or the other driver leaves in the folder above.
-std::string AwaitFile(const std::string& zFile, int nSeconds) {
-    return "for i in $(seq " + std::to_string(nSeconds) + "); do [ -e ../" + zFile + " ] && break; sleep 1; done\n"
-           "[ -e ../" + zFile + " ] || echo 'not seen: " + zFile + "' >>drive.txt\n";
-}
 
 // The kill lines of a log without their time stamps, in order: "<victim> was ... by <killer>." and
 // the deaths of one's own.
@@ -96,7 +78,7 @@ TEST_F(Zul2Round, TwoWindowPlayersAndAPeerPlayARoundWhoseScoreboardsAgreeWithThe
     // No warm-up and a round of two minutes' objective time: the windows and Pia play in it.
     const std::string zServer = StartServer(zPort, "lo warmup 0\r\nlo objtime 2\r\n");
     PutDriver("Anna", "Anna", zPort,
-              std::string(kJoinAndSpawn) + "xdotool keydown w; sleep 1; xdotool keyup w\nsleep 1\ntouch ../Anna_spawned\n" +
+              kJoinAndSpawn + "xdotool keydown w; sleep 1; xdotool keyup w\nsleep 1\ntouch ../Anna_spawned\n" +
                   AwaitFile("peer_done", 300) + kBackInTheRestartedMap);
     PutDriver("Bert", "Bert", zPort,
               AwaitFile("Anna_spawned", 240) + kJoinAndSpawn + "touch ../Bert_spawned\n" + AwaitFile("peer_done", 300) +
@@ -108,16 +90,14 @@ TEST_F(Zul2Round, TwoWindowPlayersAndAPeerPlayARoundWhoseScoreboardsAgreeWithThe
                                        " >peer.txt 2>&1\necho \"peer exit $?\" >>peer.txt\ntouch peer_done\n"
                                        "for i in $(seq 120); do [ -e Anna_done ] && [ -e Bert_done ] && break; sleep 1; done\n"
                                     << kStopServer;
-    const std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0" +
-                                 " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"" + " timeout 900 sh run.sh >/dev/null 2>&1";
-    ASSERT_EQ(system(zCommand.c_str()), 0) << ReadAll(zDir + "/peer.txt");
+    ASSERT_EQ(RunScript(900), 0) << ReadAll(zDir + "/peer.txt");
     const std::string zPeer = ReadAll(zDir + "/peer.txt");
     std::printf("%s", zPeer.c_str());
     EXPECT_NE(zPeer.find(" 0 failed"), std::string::npos) << zPeer;
     EXPECT_NE(zPeer.find("peer exit 0"), std::string::npos) << zPeer;
+    ExpectEverythingSeen({"Anna", "Bert"});
     for (const char* zName : {"Anna", "Bert"}) {
         const std::string zDrive = ReadAll(zDir + "/" + zName + "/drive.txt");
-        EXPECT_EQ(zDrive.find("not seen"), std::string::npos) << zName << ": " << zDrive << ReadAll(zDir + "/" + zName + "/output.txt");
         EXPECT_NE(zDrive.find("exit 0"), std::string::npos) << zName << ": " << zDrive;
     }
 

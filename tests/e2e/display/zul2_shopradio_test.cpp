@@ -17,27 +17,11 @@
 
 namespace {
 
-// Joined, the map shown, Fire (left Ctrl) for the team screen, the first team, its first outfit
-// and face, Fire until the log says the player spawned; then the file <name>_spawned above.
-std::string JoinFirstTeam(const std::string& zName) {
-    return "for i in $(seq 90); do grep -q 'Local client .[0-9]*. has been created' Multiplayer.log 2>/dev/null && break; "
-           "sleep 1; done\n"
-           "sleep 3\n"
-           "xdotool windowfocus --sync $W\n"
-           "click() { xdotool mousemove --window $W $1 $2; sleep 1; xdotool click 1; }\n"
-           "for i in $(seq 20); do xdotool key Control_L; sleep 1; grep -q 'Session mode 0' Multiplayer.log && break; done\n"
-           "seen 'team screen' 230 150 180 24 'b > 0.85 && g > 0.5' maxima 300 300 40 20 'max(r,max(g,b)) < 0.5' mean\n"
-           "click 240 220; sleep 2; click 180 182; sleep 2; click 180 355; sleep 2\n"
-           "for i in $(seq 20); do xdotool key Control_L; sleep 1; grep -q 'Client: Local spawned' Multiplayer.log && break; done\n"
-           "grep -q 'Client: Local spawned' Multiplayer.log || echo 'not seen: spawned' >>drive.txt\n"
-           "touch ../" + zName + "_spawned\n";
-}
+// The way into play, then the file <name>_spawned above.
+std::string JoinFirstTeam(const std::string& zName) { return JoinAndSpawn(90) + "touch ../" + zName + "_spawned\n"; }
 
-// Waits up to a minute and a half for a file in the folder above; not seen when it does not come.
-std::string Await(const std::string& zFile) {
-    return "for i in $(seq 180); do [ -e ../" + zFile + " ] && break; sleep 0.5; done\n"
-           "[ -e ../" + zFile + " ] || echo 'not seen: " + zFile + "' >>drive.txt\n";
-}
+// Waits up to a minute and a half for a file in the folder above.
+std::string Await(const std::string& zFile) { return AwaitFile(zFile, 90); }
 
 // Waits up to 30 s for a line of the program's multiplayer log; not seen when none comes.
 std::string AwaitLog(const std::string& zWords) {
@@ -86,13 +70,8 @@ TEST_F(Zul2ShopRadio, AClientBuysRadiosHisMateNotTheEnemyAndSeesEveryoneOnTheSco
         << "for i in $(seq 400); do [ -e anna_done ] && [ -e bert_done ] && break; sleep 1; done\n"
            "touch Cleo_stop\nwait $L\n"
         << kStopServer;
-    const std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0" +
-                                 " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"" +
-                                 " timeout 540 sh run.sh >/dev/null 2>&1";
-    ASSERT_EQ(system(zCommand.c_str()), 0) << ReadAll(zDir + "/anna/drive.txt") << ReadAll(zDir + "/bert/drive.txt");
-    const std::string zAnna = ReadAll(zDir + "/anna/drive.txt"), zBert = ReadAll(zDir + "/bert/drive.txt");
-    EXPECT_EQ(zAnna.find("not seen"), std::string::npos) << zAnna << ReadAll(zDir + "/anna/output.txt");
-    EXPECT_EQ(zBert.find("not seen"), std::string::npos) << zBert << ReadAll(zDir + "/bert/output.txt");
+    ASSERT_EQ(RunScript(540), 0) << ReadAll(zDir + "/anna/drive.txt") << ReadAll(zDir + "/bert/drive.txt");
+    ExpectEverythingSeen({"anna", "bert"});
     ASSERT_TRUE(std::ifstream(zDir + "/Cleo_ready").good()) << ReadAll(zDir + "/peer.txt");
 
     // The purchase: the server debited Anna and gave her the rifle, she was told, and her money

@@ -18,32 +18,11 @@
 
 namespace {
 
-// A client's way into play: joined, the map shown, Fire (left Ctrl) for the team choice, the
-// first team's button, the first outfit, its first face (the spawn-area choice), Fire to spawn.
-// The team screen is known by its title's light ink over its dark frame; the pointer follows the
-// window's mouse messages ("WinInput"), the clicks come a second after it has moved.
-const char* const kIntoPlay =
-    "for i in $(seq 90); do grep -q 'Local client .[0-9]*. has been created' Multiplayer.log 2>/dev/null && break; "
-    "sleep 1; done\n"
-    "sleep 3\n"
-    "xdotool windowfocus --sync $W\n"
-    "click() { xdotool mousemove --window $W $1 $2; sleep 1; xdotool click 1; }\n"
-    "for i in $(seq 20); do xdotool key Control_L; sleep 1; grep -q 'Session mode 0' Multiplayer.log && break; done\n"
-    "seen 'team screen' 230 150 180 24 'b > 0.85 && g > 0.5' maxima 300 300 40 20 'max(r,max(g,b)) < 0.5' mean\n"
-    "click 240 220\n"
-    "sleep 2\n"
-    "click 180 182\n"
-    "sleep 2\n"
-    "click 180 355\n"
-    "sleep 2\n"
-    "for i in $(seq 20); do xdotool key Control_L; sleep 1; grep -q 'Client: Local spawned' Multiplayer.log && break; done\n"
-    "grep -q 'Client: Local spawned' Multiplayer.log || echo 'not seen: spawned' >>drive.txt\n";
+// A client's way into play, waiting up to a minute and a half to have joined.
+const std::string kIntoPlay = JoinAndSpawn(90);
 
-// Waits up to a minute for a file of the other driver; not seen when it does not come.
-std::string WaitFor(const std::string& zFile) {
-    return "for i in $(seq 120); do [ -e ../" + zFile + " ] && break; sleep 0.5; done\n"
-           "[ -e ../" + zFile + " ] || echo 'not seen: " + zFile + "' >>drive.txt\n";
-}
+// Waits up to a minute for a file of the other driver.
+std::string WaitFor(const std::string& zFile) { return AwaitFile(zFile, 60); }
 
 class Zul2TwoClients : public WindowClientsTest {
 protected:
@@ -87,7 +66,7 @@ TEST_F(Zul2TwoClients, EachSpawnsLearnsOfTheOthersSpawnAndWalksInHisOwnView) {
     const std::string zPort = std::to_string(FreePort_Take());
     const std::string zServer = StartServer(zPort);
     PutDriver("anna", "Anna", zPort,
-              std::string(kIntoPlay) + "touch ../anna_spawned\n" +
+              kIntoPlay + "touch ../anna_spawned\n" +
                   "for i in $(seq 60); do grep -q 'Client: Remote spawned' Multiplayer.log && break; sleep 1; done\n" +
                   WaitFor("bert_back") + "xdotool keydown w; sleep 3; xdotool keyup w\ntouch ../anna_walked\n" +
                   WaitFor("bert_saw"));
@@ -103,13 +82,8 @@ TEST_F(Zul2TwoClients, EachSpawnsLearnsOfTheOthersSpawnAndWalksInHisOwnView) {
     std::ofstream(zDir + "/run.sh") << zServer << Client("anna") << "sleep 2\n" << Client("bert")
                                     << "for i in $(seq 400); do [ -e anna_done ] && [ -e bert_done ] && break; sleep 1; done\n"
                                     << kStopServer;
-    const std::string zCommand = "cd " + zDir + " && env -u SDL_VIDEODRIVER LP_NUM_THREADS=0" +
-                                 " ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"" +
-                                 " timeout 480 sh run.sh >/dev/null 2>&1";
-    ASSERT_EQ(system(zCommand.c_str()), 0) << ReadAll(zDir + "/anna/drive.txt") << ReadAll(zDir + "/bert/drive.txt");
-    const std::string zAnna = ReadAll(zDir + "/anna/drive.txt"), zBert = ReadAll(zDir + "/bert/drive.txt");
-    EXPECT_EQ(zAnna.find("not seen"), std::string::npos) << zAnna << ReadAll(zDir + "/anna/output.txt");
-    EXPECT_EQ(zBert.find("not seen"), std::string::npos) << zBert << ReadAll(zDir + "/bert/output.txt");
+    ASSERT_EQ(RunScript(480), 0) << ReadAll(zDir + "/anna/drive.txt") << ReadAll(zDir + "/bert/drive.txt");
+    ExpectEverythingSeen({"anna", "bert"});
     // Each went through the lobby's modes into play, and learnt of the other's spawn.
     for (const char* zName : {"anna", "bert"}) {
         const std::string zLog = ReadAll(zDir + "/" + zName + "/Multiplayer.log");
